@@ -1,0 +1,10 @@
+#include "driver/ProgramState.h"
+
+#include <new>
+
+ProgramState State;
+
+void ResetProgramState() {
+  State.~ProgramState();
+  new (&State) ProgramState();
+}

@@ -1,0 +1,3 @@
+#include "driver/Startup.h"
+
+int main(int argc, char** argv) { return RunViewer(argc, argv); }

@@ -1,0 +1,24 @@
+#pragma once
+// The text console: standard output, plus the beep.
+
+#include <cstddef>
+#include <string_view>
+
+// Start-up step 1: console and key sources ready, terminal in raw mode when
+// standard input is one, handlers that restore it on every way out.
+void InitConsoleAndKeyboard();
+// Restores the terminal and closes the window; safe to call more than once.
+void ShutdownPlatform();
+
+void ClearConsole();
+void WriteConsoleLine(std::string_view text);
+void WriteConsoleLine();
+// BEL to the console (and a tone when a window and an audio device exist).
+void Beep();
+// Output is flushed before every key wait and before the screen opens.
+void FlushConsole();
+bool ConsoleIsTerminal();
+
+// Where console bytes go. Tests capture them; nullptr means standard output.
+using ConsoleSink = void (*)(const char* bytes, size_t count);
+void SetConsoleSink(ConsoleSink sink);

@@ -1,0 +1,18 @@
+#pragma once
+// The window front end, the only part of the program that talks to SDL.
+// 640 x 480 colour numbers in, PC key codes out.
+
+#include <cstdint>
+
+// False when there is no display to open a window on.
+bool OpenWindow();
+void CloseWindow();
+bool WindowIsOpen();
+// Shows a 640 x 480 framebuffer of colour numbers 0 to 15.
+void PresentWindow(const uint8_t* pixels, const uint32_t* paletteRgb);
+// Hands every pending key to deliver as PC buffer bytes (an extended key as
+// 0 and its scan code); closing the window delivers F10. Waits up to
+// timeoutMs for the first event when none is pending.
+void PollWindowKeys(void (*deliver)(uint8_t byte), int timeoutMs);
+// A short tone, when an audio device is there.
+void PlayBeepTone();

@@ -1,0 +1,9 @@
+// PLACEHOLDER: this subcommand is being written.
+#include <cstdio>
+
+#include "tool/Commands.h"
+
+int ConvertCommand(int, char**) {
+  std::fputs("lyratool: this command is not available yet\n", stderr);
+  return 2;
+}

@@ -1,0 +1,9 @@
+// PLACEHOLDER: this subcommand is being written.
+#include <cstdio>
+
+#include "tool/Commands.h"
+
+int Prt2PngCommand(int, char**) {
+  std::fputs("lyratool: this command is not available yet\n", stderr);
+  return 2;
+}

@@ -1,0 +1,47 @@
+// lyratool: the viewer's companion for work without a screen.
+
+#include <cstdio>
+#include <cstring>
+
+#include "tool/Commands.h"
+
+static const char UsageText[] =
+    "usage: lyratool COMMAND [OPTIONS] ARGUMENTS\n"
+    "\n"
+    "Commands:\n"
+    "  ts FILE.OCT ...               loudspeaker parameters of impedance files\n"
+    "  prt2png FILE.PRT OUT.png      a print file as a picture of the page or screen\n"
+    "  convert IN OUT                measurement exports to and from .OCT files\n"
+    "  render --out SCREEN.png ...   the viewer's screen after a list of keys\n"
+    "\n"
+    "  lyratool COMMAND --help       options of one command\n"
+    "  lyratool --version            the version\n";
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(UsageText, stderr);
+    return 2;
+  }
+  const char* command = argv[1];
+  if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
+    std::fputs(UsageText, stdout);
+    return 0;
+  }
+  if (std::strcmp(command, "--version") == 0) {
+    std::printf("lyratool %s\n", LYRA_VERSION);
+    return 0;
+  }
+  struct Entry {
+    const char* Name;
+    int (*Run)(int, char**);
+  };
+  static const Entry commands[] = {{"ts", TsCommand},
+                                   {"prt2png", Prt2PngCommand},
+                                   {"convert", ConvertCommand},
+                                   {"render", RenderCommand}};
+  for (const Entry& entry : commands) {
+    if (std::strcmp(command, entry.Name) == 0) return entry.Run(argc - 1, argv + 1);
+  }
+  std::fprintf(stderr, "lyratool: unknown command '%s'\n\n%s", command, UsageText);
+  return 2;
+}

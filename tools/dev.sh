@@ -1,0 +1,63 @@
+#!/bin/sh
+# Sets up a Debian 12 machine for LYRAPLOT (installs what is missing, as root
+# or through sudo), builds it, and then:
+#   tools/dev.sh run        opens the viewer on the example files
+#   tools/dev.sh test       runs the whole test suite
+#   tools/dev.sh sanitize   builds with AddressSanitizer + UBSan and runs the suite there
+set -eu
+
+mode=${1:-run}
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev
+  libbenchmark-dev libpng-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps"
+
+missing=""
+for package in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+    missing="$missing $package"
+  fi
+done
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" = 0 ]; then
+    as_root=""
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+  else
+    echo "dev.sh: these packages are missing and neither root nor sudo is at hand:$missing" >&2
+    exit 1
+  fi
+  echo "dev.sh: installing$missing" >&2
+  $as_root apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -q --no-install-recommends $missing
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build() {  # build DIR [cmake options...]
+  dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+  run)
+    build build
+    exec build/lyraplot examples/*.OCT
+    ;;
+  test)
+    build build -DLYRA_WERROR=ON
+    ctest --test-dir build --output-on-failure -j "$jobs"
+    ;;
+  sanitize)
+    build build-asan -DLYRA_WERROR=ON -DLYRA_SANITIZE=ON -DLYRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: tools/dev.sh run|test|sanitize" >&2
+    exit 2
+    ;;
+esac
