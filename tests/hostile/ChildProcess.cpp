@@ -154,7 +154,7 @@ ChildResult RunChild(const ChildSetup& setup) {
     while (!exited && pending.empty() && step < setup.Steps.size()) {
       const InputStep& current = setup.Steps[step];
       if (Clock::now() - stepStart < std::chrono::milliseconds(current.DelayMs)) break;
-      if (current.Action) current.Action(child);
+      if (current.Action) current.Action(child, setup.Terminal ? slave : -1);
       pending = current.Bytes;
       ++step;
       stepStart = Clock::now();

@@ -12,10 +12,11 @@
 #include <vector>
 
 // One step of the keys fed to the child: wait, do something to the world
-// (delete a file, send a signal), then write the bytes.
+// (delete a file, send a signal), then write the bytes. The action gets the
+// child and its terminal (-1 when its keys come from a pipe).
 struct InputStep {
   int DelayMs = 0;
-  std::function<void(pid_t child)> Action;
+  std::function<void(pid_t child, int terminal)> Action;
   std::string Bytes;
 };
 
