@@ -1,0 +1,14 @@
+#pragma once
+// The terminal on standard input: raw mode for the run, and the way back to
+// the user's settings on every way out, signals included.
+
+// Saves the settings of the terminal on fd, switches it to raw mode and
+// installs the handlers that restore it. False when fd is no terminal.
+bool EnterRawTerminal(int fd);
+// Back to the saved settings; async-signal-safe, harmless when not raw.
+void RestoreTerminal();
+
+// Makes standard input a key source (the keyboard's side of
+// InitConsoleAndKeyboard): decoded as a terminal when it is one, else taken
+// as bytes in the PC encoding. Does nothing while a key script is set.
+void AttachStdinKeys();
