@@ -38,8 +38,9 @@ void AppendReal(ShortText& text, double value, int width, int decimals) {
 
   // Shortest form: "d.ddde+XX" or "de-XX".
   char scientific[40];
-  auto result = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
+  auto result = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(value),
                               std::chars_format::scientific);
+  *result.ptr = 0;       // to_chars leaves the text unterminated
   char significant[20];  // 17 digits at most
   int count = 0;
   const char* p = scientific;
