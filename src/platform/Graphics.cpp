@@ -6,10 +6,16 @@ const uint32_t PaletteRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA000
                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 static uint8_t Pixels[ScreenHeight * ScreenWidth];
 
-bool OpenGraphics() { return true; }
+bool OpenGraphics() {
+  return true;
+}
 void CloseGraphics() {}
-int16_t ScreenMaxX() { return ScreenWidth - 1; }
-int16_t ScreenMaxY() { return ScreenHeight - 1; }
+int16_t ScreenMaxX() {
+  return ScreenWidth - 1;
+}
+int16_t ScreenMaxY() {
+  return ScreenHeight - 1;
+}
 void SetBackground(int16_t) {}
 void ClearScreen() {}
 void SetPenColor(int16_t) {}
@@ -20,7 +26,11 @@ void SetClipWindow(int, int, int, int, bool) {}
 void SetTextLayout(int16_t, int16_t) {}
 void SetTextDirection(int16_t) {}
 void DrawTextAt(int, int, std::string_view) {}
-int16_t ReadPixel(int, int) { return 0; }
-const uint8_t* FramebufferPixels() { return Pixels; }
+int16_t ReadPixel(int, int) {
+  return 0;
+}
+const uint8_t* FramebufferPixels() {
+  return Pixels;
+}
 void ForceHeadless(bool) {}
 void PresentScreen() {}

@@ -216,3 +216,17 @@ void AttachStdinKeys() {
   bool closed = poll(&fd, 1, 0) == 1 && (fd.revents & POLLNVAL);
   Stdin = closed ? StdinKind::None : StdinKind::Stream;
 }
+
+void ResetKeySources() {
+  Buffer = {};
+  Stdin = StdinKind::None;
+  TerminalDecoder = {};
+  StdinAssembler = {};
+  WindowAssembler = {};
+  ScriptSet = false;
+  Script.clear();
+  ScriptPos = 0;
+  ScriptAssembler = {};
+  EndlessF10 = false;
+  EndlessScanNext = false;
+}

@@ -12,3 +12,6 @@ void RestoreTerminal();
 // InitConsoleAndKeyboard): decoded as a terminal when it is one, else taken
 // as bytes in the PC encoding. Does nothing while a key script is set.
 void AttachStdinKeys();
+// Forgets the key script and every key source and key held (tests that run
+// several sessions in one process).
+void ResetKeySources();
