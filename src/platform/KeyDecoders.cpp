@@ -1,3 +1,18 @@
+// The terminal keys and the PC keys they become:
+//   F1-F4    ESC O P..S, ESC [ 11~..14~, Linux ESC [ [ A..D      0 59..62
+//   F5       ESC [ 15~, Linux ESC [ [ E                          0 63
+//   F6-F10   ESC [ 17~..21~                                      0 64..68
+//   Shift-F1..F10  xterm ESC [ 1;2 P..S, ESC [ 15;2~..21;2~,     0 84..93
+//            and the VT220 F11-F20 that the Linux console and rxvt
+//            send for them: ESC [ 23~ 24~ 25~ 26~ 28~ 29~ 31~ 32~ 33~ 34~
+//            (so xterm's own F11 and F12 act as Shift-F1 and Shift-F2)
+//   Up Down Right Left   ESC [ A..D, ESC O A..D                  0 72 80 77 75
+//   Home End  ESC [ H / F, ESC O H / F, ESC [ 1~ / 4~, ESC [ 7~ / 8~   0 71 / 79
+//   Ins Del PgUp PgDn    ESC [ 2~ 3~ 5~ 6~                       0 82 83 73 81
+//   Shift-Tab ESC [ Z                                            0 15
+//   Enter CR or LF 13, Backspace DEL or BS 8, Tab 9, Esc alone 27,
+//   Ctrl-@ (NUL) 0 3; every other byte is its own key.
+// Modifiers other than Shift (ESC [ 1;5 A, ESC [ 15;5~) give the plain key.
 #include "platform/KeyDecoders.h"
 
 #include "platform/Keyboard.h"

@@ -207,6 +207,10 @@ void SetKeyScript(std::string_view bytes) {
 void AttachStdinKeys() {
   if (ScriptSet) return;
   if (isatty(STDIN_FILENO)) {
+    // Started in the background (lyraplot &): the terminal belongs to the
+    // shell, and touching it would only stop us (SIGTTOU, SIGTTIN). The
+    // window, if any, is then the only key source.
+    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
     EnterRawTerminal(STDIN_FILENO);
     Stdin = StdinKind::Terminal;
     return;

@@ -50,7 +50,7 @@ TEST(KeyDecoder, TerminalSequencesGiveThePcKeys) {
       {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
        {0, 71, 0, 79, 0, 71, 0, 79, 0, 71, 0, 79, 0, 71, 0, 79}},
       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[3;5~\x1b[2$", {0, 82, 0, 83, 0, 73, 0, 81, 0, 83, 0, 82}},
-      // Plain bytes: Enter, Backspace, Tab, letters; Ctrl-@ as the PC has it.
+      // Plain bytes: Enter, Backspace, Tab, letters.
       {"\r\nI\x7f\b\ti", {13, 13, 73, 8, 8, 9, 105}},
       // Esc alone, Esc twice, Esc before a key that starts no sequence.
       {"\x1b", {27}},

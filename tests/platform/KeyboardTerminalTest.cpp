@@ -152,4 +152,63 @@ TEST(KeyboardTerminal, SignalsAndFatalErrorsRestoreTheTerminal) {
   }
 }
 
+TEST(KeyboardTerminal, SuspendingGivesTheTerminalBackUntilTheProgramGoesOn) {
+  TerminalChild child;
+  StartOnTerminal(child, [] {
+    if (GetKey() == 'x') ExitProgram(7);
+  });
+  kill(child.Pid, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child.Pid, &status, WUNTRACED), child.Pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  ExpectRestored(child);
+  kill(child.Pid, SIGCONT);
+  struct termios raw;
+  for (int i = 0; i < 100; ++i) {  // raw again once it runs
+    ASSERT_EQ(tcgetattr(child.Slave, &raw), 0);
+    if (!(raw.c_lflag & ICANON)) break;
+    usleep(10 * 1000);
+  }
+  EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
+  child.Type("x");
+  status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  ExpectRestored(child);
+}
+
+TEST(KeyboardTerminal, AProgramStartedInTheBackgroundLeavesTheTerminalAlone) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios before;
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);  // a process group that is not the terminal's foreground
+      ResetKeySources();
+      InitConsoleAndKeyboard();
+      // No window and no terminal: no key source, so F10 is waiting.
+      bool ok = KeyWaiting() && GetKey() == 0 && GetKey() == ScanF10;
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(job, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct termios after;
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  close(master);
+  close(slave);
+}
+
 }  // namespace
