@@ -62,10 +62,15 @@ void Start(TextFile& file) {
 
 int16_t OpenTextFile(TextFile& file, const char* path) {
   file.Name.Assign(path);
-  // O_NONBLOCK so that a FIFO cannot hang the open; it is refused below.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ReadErrorCode(errno);
+  // Only a regular file counts. A device or a FIFO is refused before it is
+  // opened, since opening one can have effects of its own (a tape rewinds,
+  // a FIFO waits for a writer); the check after the open catches a name
+  // that changed in between, and O_NONBLOCK keeps that open from waiting.
   struct stat info;
+  if (stat(path, &info) != 0) return ReadErrorCode(errno);
+  if (!S_ISREG(info.st_mode)) return AccessDenied;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return ReadErrorCode(errno);
   if (fstat(fd, &info) != 0) {
     int16_t code = ReadErrorCode(errno);
     close(fd);
