@@ -199,7 +199,6 @@ int64_t BoxStart(int64_t at, int64_t size, int place) {
 
 bool OpenGraphics() {
   FlushConsole();
-  CloseWindow();
   Screen.BackColor = 0;
   std::memset(Screen.Pixels, 0, sizeof Screen.Pixels);
   Screen.PenColor = 15;
@@ -208,7 +207,9 @@ bool OpenGraphics() {
   Screen.Vertical = TopText;
   Screen.Direction = HorizontalText;
   SetClipWindow(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
-  if (!Screen.Headless && !OpenWindow())
+  if (Screen.Headless)
+    CloseWindow();
+  else if (!OpenWindow())  // an open window stays
     std::fprintf(stderr, "No display found: running without a window.\n");
   Changed();
   return true;

@@ -96,6 +96,24 @@ TEST(WindowProbe, ShowsPictureAndCollectsKeys) {
   CloseGraphics();
 }
 
+// The probe without a display: the device still works and says once, on
+// standard error, that there is no window; a forced headless run is silent.
+TEST(WindowProbe, RunsHeadlessWithoutADisplay) {
+  if (!std::getenv("LYRA_HEADLESS_PROBE")) GTEST_SKIP() << "run by Window.WithoutADisplay...";
+  ForceHeadless(false);
+  std::fprintf(stderr, "[open]\n");
+  ASSERT_TRUE(OpenGraphics());
+  EXPECT_FALSE(WindowIsOpen());
+  DrawLine(0, 0, 639, 479);
+  PresentScreen();
+  EXPECT_EQ(ReadPixel(639, 479), 15);
+  CloseGraphics();
+  ForceHeadless(true);
+  std::fprintf(stderr, "[forced]\n");
+  ASSERT_TRUE(OpenGraphics());
+  CloseGraphics();
+}
+
 // An XWD screenshot (X Window Dump, as xwd writes it) turned into 0xRRGGBB.
 struct Screenshot {
   int Width = 0, Height = 0;
@@ -251,9 +269,14 @@ TEST(Window, ShowsTheFramebufferAndDeliversPcKeys) {
   const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(selfLength, 0);
   self[selfLength] = 0;
+  // libdbus, which SDL uses on the desktop, keeps an allocation to the end
+  // of the process; the leak checker of a sanitizer build must not count it.
+  const char* asanOptions = std::getenv("ASAN_OPTIONS");
+  const std::string probeAsan =
+      std::string("ASAN_OPTIONS=") + (asanOptions ? asanOptions : "") + ":detect_leaks=0";
   children.Probe =
       Spawn({self, "--gtest_filter=WindowProbe.ShowsPictureAndCollectsKeys"},
-            {"DISPLAY=" + display, std::string(ProbeVariable) + "=" + children.Dir}, -1);
+            {"DISPLAY=" + display, std::string(ProbeVariable) + "=" + children.Dir, probeAsan}, -1);
   ASSERT_GT(children.Probe, 0);
   int status = 0;
   bool probeEnded = false;
@@ -310,6 +333,27 @@ TEST(Window, ShowsTheFramebufferAndDeliversPcKeys) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string keys = ReadWholeFile(children.Dir + "/keys");
   EXPECT_EQ(std::vector<uint8_t>(keys.begin(), keys.end()), DeliveredKeys);
+}
+
+TEST(Window, WithoutADisplayTheDeviceRunsHeadlessAndSaysSoOnce) {
+  char self[4096];
+  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(selfLength, 0);
+  self[selfLength] = 0;
+  const std::string command =
+      std::string(
+          "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LYRA_HEADLESS_PROBE=1 "
+          "ASAN_OPTIONS=detect_leaks=0 '") +
+      self + "' --gtest_filter=WindowProbe.RunsHeadlessWithoutADisplay 2>&1 >/dev/null";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  size_t count;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_EQ(output, "[open]\nNo display found: running without a window.\n[forced]\n");
 }
 
 }  // namespace

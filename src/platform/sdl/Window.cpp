@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -180,10 +181,14 @@ void HandleEvent(const SDL_Event& event, void (*deliver)(uint8_t)) {
 
 bool OpenWindow() {
   if (Window) return true;
-    // Only a desktop counts as a display: without one, SDL would try the
-    // console's graphics device and take the screen away from the terminal.
 #if defined(__linux__)
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  // Only a desktop counts as a display. Without one, SDL would try the
+  // console's graphics device and take the screen away from the terminal, and
+  // the Wayland library would complain on standard error.
+  const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
 #endif
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -206,12 +211,15 @@ bool OpenWindow() {
   return true;
 }
 
+// Ends all of SDL, the beep's audio device included (it is opened again at
+// the next beep), so that nothing of it outlives the window.
 void CloseWindow() {
   if (Picture) SDL_FreeSurface(Picture);
   if (Window) SDL_DestroyWindow(Window);
-  if (Picture || Window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (Picture || Window || Audio.Tried) SDL_Quit();
   Picture = nullptr;
   Window = nullptr;
+  Audio = Tone{};
 }
 
 bool WindowIsOpen() {
