@@ -12,7 +12,9 @@
 // clockwise: it reads upwards, the first character lowest, the tops of the
 // glyphs facing left.
 //
-// ReadPixel outside the screen answers 0.
+// ClearScreen fills the whole screen, whatever the clip window. ReadPixel
+// counts from the window's corner like drawing, is not clipped to it, and
+// answers 0 off the screen.
 #include "platform/Graphics.h"
 
 #include <cstdio>
