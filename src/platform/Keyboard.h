@@ -18,14 +18,6 @@ void SetKeyScript(std::string_view bytes);
 
 // Scan codes of the keys the program uses.
 enum : uint8_t {
-  ScanF1 = 59,
-  ScanF7 = 65,
-  ScanF8 = 66,
-  ScanF9 = 67,
-  ScanF10 = 68,
-  ScanShiftF1 = 84,
-  ScanUp = 72,
-  ScanDown = 80,
-  ScanLeft = 75,
-  ScanRight = 77,
+  ScanF1 = 59, ScanF7 = 65, ScanF8 = 66, ScanF9 = 67, ScanF10 = 68,
+  ScanShiftF1 = 84, ScanUp = 72, ScanDown = 80, ScanLeft = 75, ScanRight = 77,
 };
