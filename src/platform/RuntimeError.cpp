@@ -7,28 +7,39 @@
 #include <cstdlib>
 
 #include "platform/Console.h"
+#include "platform/Terminal.h"
 
 namespace {
 
-// The report goes out in one write; a name that could drive a terminal is
-// shown with '?' for its control characters.
+char Line[700];
+size_t LineLength = 0;
+
+void AddToLine(const char* bytes, size_t count) {
+  for (size_t i = 0; i < count && LineLength < sizeof Line - 1; ++i) Line[LineLength++] = bytes[i];
+}
+
+// The report goes out in one write; on a terminal, a name that could drive
+// it is shown with '?' for its control characters.
 void Report(int16_t code, std::string_view what, std::string_view fileName) {
-  char line[640];
-  int used = std::snprintf(line, sizeof line, "Runtime error %d: %.*s", code,
-                           static_cast<int>(what.size()), what.data());
-  if (used < 0) return;
-  size_t length = static_cast<size_t>(used) < sizeof line ? used : sizeof line - 1;
-  bool terminal = isatty(STDERR_FILENO);
-  if (!fileName.empty() && length + 1 < sizeof line - 1) line[length++] = ' ';
-  for (char c : fileName) {
-    if (length >= sizeof line - 1) break;
-    unsigned char byte = static_cast<unsigned char>(c);
-    line[length++] = terminal && (byte < 0x20 || byte == 0x7F) ? '?' : c;
+  char number[16];
+  int digits = std::snprintf(number, sizeof number, "%d", code);
+  LineLength = 0;
+  AddToLine("Runtime error ", 14);
+  AddToLine(number, digits > 0 ? static_cast<size_t>(digits) : 0);
+  AddToLine(": ", 2);
+  AddToLine(what.data(), what.size());
+  if (!fileName.empty()) {
+    AddToLine(" ", 1);
+    if (isatty(STDERR_FILENO)) {
+      PutTerminalSafe(fileName, AddToLine);
+    } else {
+      AddToLine(fileName.data(), fileName.size());
+    }
   }
-  line[length++] = '\n';
+  Line[LineLength++] = '\n';
   size_t done = 0;
-  while (done < length) {
-    ssize_t wrote = write(STDERR_FILENO, line + done, length - done);
+  while (done < LineLength) {
+    ssize_t wrote = write(STDERR_FILENO, Line + done, LineLength - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return;
     done += static_cast<size_t>(wrote);

@@ -82,3 +82,66 @@ void RestoreTerminal() {
   IsRaw = 0;
   tcsetattr(TerminalFd, TCSANOW, &Saved);
 }
+
+namespace {
+
+bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 sequence at text[i], or 0.
+size_t Utf8Length(std::string_view text, size_t i) {
+  unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  unsigned char second = static_cast<unsigned char>(text[i + 1]);
+  if (second < low || second > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+void PutTerminalSafe(std::string_view text, void (*Put)(const char* bytes, size_t count)) {
+  size_t start = 0;  // first byte not yet written
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    size_t length = 1;
+    bool control;
+    if (byte < 0x80) {
+      control = byte < 0x20 || byte == 0x7F;
+    } else {
+      length = Utf8Length(text, i);
+      if (length == 0) {
+        length = 1;
+        control = byte <= 0x9F;
+      } else {
+        control = byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+      }
+    }
+    if (control) {
+      Put(text.data() + start, i - start);
+      Put("?", 1);
+      start = i + length;
+    }
+    i += length;
+  }
+  Put(text.data() + start, text.size() - start);
+}

@@ -136,7 +136,7 @@ TEST(KeyboardTerminal, SignalsAndFatalErrorsRestoreTheTerminal) {
     TerminalChild child;
     StartOnTerminal(child, [] {
       for (;;) {
-        if (GetKey() == 'e') RuntimeError(DiskReadError, "cannot read", "A.OCT");
+        if (GetKey() == 'e') RuntimeError(DiskReadError, "cannot read", "A\x1b[2J.OCT");
       }
     });
     if (c.Send != 0) kill(child.Pid, c.Send);
@@ -146,7 +146,7 @@ TEST(KeyboardTerminal, SignalsAndFatalErrorsRestoreTheTerminal) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.EndSignal) << status;
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.ExitCode) << status;
-      EXPECT_TRUE(child.WaitFor("Runtime error 100: cannot read A.OCT\r\n")) << child.Output;
+      EXPECT_TRUE(child.WaitFor("Runtime error 100: cannot read A?[2J.OCT\r\n")) << child.Output;
     }
     ExpectRestored(child);
   }
