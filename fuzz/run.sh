@@ -4,7 +4,7 @@
 # run and the coverage reached.
 #   fuzz/run.sh BUILD_DIR [SECONDS]
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 seconds=${2:-45}
 top=$(cd "$(dirname "$0")/.." && pwd)
 work="$build/fuzz-work"
