@@ -62,6 +62,27 @@ TEST(Faults, DiskFullDuringPrintFileIsWriteErrorAndKeepsEarlierFiles) {
   EXPECT_TRUE(ReadFile(dir.File("LYRA0001.PRT")) == kept) << "the earlier print file changed";
 }
 
+// The console cannot be written (a full device, a closed output): a disk
+// write error, not a silent end.
+TEST(Faults, FailedConsoleWriteIsWriteError) {
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "standard output closed" : "standard output /dev/full");
+    ScratchDir dir;
+    ChildSetup setup;
+    setup.Args = {LYRAPLOT_BIN, "NOT.TXT"};  // refused: a console message must be written
+    setup.Dir = dir.Path;
+    setup.Steps = {InputStep{0, nullptr, F(10)}};
+    setup.OutputFile = "/dev/full";
+    setup.CloseOutput = closed;
+    setup.TimeoutSeconds = 30;
+    ChildResult run = RunChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(SanitizerReport(run.Err), "");
+    EXPECT_EQ(run.ExitCode, 101) << run.Err;
+    EXPECT_NE(run.Err.find("Runtime error 101"), std::string::npos) << run.Err;
+  }
+}
+
 // A drive too small for a print file is refused before anything is written:
 // the message's two beeps, no file. Needs a small file system of its own.
 TEST(Faults, TooLittleFreeSpaceCreatesNoPrintFile) {

@@ -110,7 +110,15 @@ ChildResult RunChild(const ChildSetup& setup) {
     } else {
       dup2(inPipe[0], 0);
     }
-    dup2(outPipe[1], 1);
+    if (setup.CloseOutput) {
+      close(1);
+    } else if (!setup.OutputFile.empty()) {
+      int out = open(setup.OutputFile.c_str(), O_WRONLY);
+      if (out < 0) _exit(126);
+      dup2(out, 1);
+    } else {
+      dup2(outPipe[1], 1);
+    }
     dup2(errPipe[1], 2);
     signal(SIGPIPE, SIG_DFL);
     if (setup.FileSizeLimit >= 0) {

@@ -25,8 +25,10 @@ struct ChildSetup {
   std::string Dir;                // working directory
   std::vector<InputStep> Steps;   // fed in order; then standard input is closed
   int TimeoutSeconds = 60;
-  bool Terminal = false;    // standard input is a pseudo terminal, not a pipe
-  long FileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1 none
+  bool Terminal = false;     // standard input is a pseudo terminal, not a pipe
+  long FileSizeLimit = -1;   // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1 none
+  std::string OutputFile;    // standard output goes here instead (e.g. /dev/full)
+  bool CloseOutput = false;  // standard output is closed
 };
 
 struct ChildResult {
