@@ -13,9 +13,11 @@ mkdir -p "$work"
 
 status=0
 summary=""
+count=0
 for target in "$build"/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target" _fuzz)
+  count=$((count + 1))
   seeds="$top/fuzz/corpus/$name"
   mkdir -p "$work/$name" "$work/artifacts"
   log="$work/$name.log"
@@ -42,6 +44,10 @@ for target in "$build"/fuzz/*_fuzz; do
   summary="$summary$line
 "
 done
+if [ "$count" = 0 ]; then
+  echo "fuzz: no targets in $build/fuzz" >&2
+  exit 1
+fi
 echo "fuzz summary:"
 printf '%s' "$summary"
 exit $status
