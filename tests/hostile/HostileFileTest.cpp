@@ -270,6 +270,31 @@ TEST(HostileName, DirectoryOrFifoIsNoValidFileName) {
   }
 }
 
+// A parameter longer than a name can be, and far too many of them: the
+// text limits hold, only six names are examined.
+TEST(HostileName, OverlongAndCountlessParameters) {
+  ScratchDir dir;
+  std::string deep;
+  for (int i = 0; i < 100; ++i) {
+    deep += "d/";
+    ASSERT_EQ(mkdir(dir.File(deep).c_str(), 0755), 0);
+  }
+  WriteFile(dir.File(deep + "X.OCT"), SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
+  ViewerRun overlong = RunViewer(dir, {deep + "X.OCT"}, EveryCommand(), {}, 60);
+  ASSERT_TRUE(EndedSoundly(overlong));
+  EXPECT_TRUE(overlong.Result.ExitCode == 0 || overlong.Result.ExitCode == 255)
+      << overlong.Result.ExitCode;
+
+  WriteFile(dir.File("X.OCT"), SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
+  std::vector<std::string> many(5000, "X.OCT");
+  ViewerRun countless = RunViewer(dir, many, EveryCommand(), {}, 60);
+  ASSERT_TRUE(EndedSoundly(countless));
+  EXPECT_EQ(countless.Result.ExitCode, 0);
+  EXPECT_NE(
+      countless.Result.Out.find("Error: too many arguments passed over, only 6 files accepted!"),
+      std::string::npos);
+}
+
 // The file passes at start-up and is gone when F1 loads it: run-time error 2.
 TEST(HostileVanishing, FileDeletedBeforeLoadIsRuntimeError2) {
   for (bool terminal : {false, true}) {
