@@ -86,6 +86,11 @@ static bool BlockedIn(pid_t child, long* call, unsigned long* firstArg) {
 }
 
 bool WaitForKeyRead(pid_t child, int timeoutMs) {
+  if (access(("/proc/" + std::to_string(child) + "/syscall").c_str(), R_OK) != 0) {
+    // No way to look (no /proc, or not allowed): give it time instead.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    return true;
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int steady = 0;
   while (std::chrono::steady_clock::now() < deadline) {
