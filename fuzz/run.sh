@@ -38,7 +38,7 @@ for target in "$build"/fuzz/*_fuzz; do
   done_line=$(grep -E '^#[0-9]+[[:space:]]+(DONE|INITED)' "$log" | tail -n 1 || true)
   cov=$(echo "$done_line" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
   ft=$(echo "$done_line" | sed -n 's/.*ft: \([0-9]*\).*/\1/p')
-  line=$(printf '%-10s %-8s execs %-10s cov %-6s ft %s' "$name" "$result" "${execs:-?}" \
+  line=$(printf '%-12s %-8s execs %-10s cov %-6s ft %s' "$name" "$result" "${execs:-?}" \
     "${cov:-?}" "${ft:-?}")
   echo "$line"
   summary="$summary$line
