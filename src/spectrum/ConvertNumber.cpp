@@ -32,6 +32,11 @@ static bool TooLarge(std::string_view mantissa, std::string_view exponent) {
   return magnitude + (negative ? -exponentValue : exponentValue) > 0;
 }
 
+// Powers of ten that a double holds exactly.
+static constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 double ParseDecimalNumber(std::string_view text, int16_t* badPosition) {
   size_t size = text.size();
   size_t i = 0;
@@ -41,25 +46,57 @@ double ParseDecimalNumber(std::string_view text, int16_t* badPosition) {
     *badPosition = static_cast<int16_t>(index + 1);
     return 0.0;
   };
+  // The digits as one integer while it stays exact, and the power of ten
+  // that scales it, for the common short numbers.
+  uint64_t digits = 0;
+  bool exact = true;
+  long scale = 0;
+  auto take = [&](char c) {
+    if (digits < (uint64_t{1} << 53) / 10) {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    } else {
+      exact = false;
+    }
+  };
+
   while (i < size && text[i] == ' ') ++i;
   size_t start = i;
+  bool negative = i < size && text[i] == '-';
   if (i < size && (text[i] == '+' || text[i] == '-')) ++i;
   size_t mantissaStart = i;
   if (i >= size || !IsDigit(text[i])) return fail(i);
-  while (i < size && IsDigit(text[i])) ++i;
+  while (i < size && IsDigit(text[i])) take(text[i++]);
   if (i < size && text[i] == '.') {
     ++i;
     if (i >= size || !IsDigit(text[i])) return fail(i);
-    while (i < size && IsDigit(text[i])) ++i;
+    while (i < size && IsDigit(text[i])) {
+      take(text[i++]);
+      --scale;
+    }
   }
   size_t mantissaEnd = i;
   if (i < size && (text[i] == 'E' || text[i] == 'e')) {
     ++i;
+    bool exponentNegative = i < size && text[i] == '-';
     if (i < size && (text[i] == '+' || text[i] == '-')) ++i;
     if (i >= size || !IsDigit(text[i])) return fail(i);
-    while (i < size && IsDigit(text[i])) ++i;
+    long exponent = 0;
+    while (i < size && IsDigit(text[i])) {
+      if (exponent < 1000000) exponent = exponent * 10 + (text[i] - '0');
+      ++i;
+    }
+    scale += exponentNegative ? -exponent : exponent;
   }
   if (i < size) return fail(i);
+
+  *badPosition = 0;
+  // An exact integer times or divided by an exact power of ten is rounded
+  // once, so it is the correctly rounded value, as from_chars would give.
+  if (exact && scale >= -22 && scale <= 22) {
+    double value = static_cast<double>(digits);
+    value = scale >= 0 ? value * ExactPowers[scale] : value / ExactPowers[-scale];
+    return negative ? -value : value;
+  }
 
   // from_chars takes no leading '+'; the grammar above already holds, so
   // whatever it reads is the whole number.
@@ -73,7 +110,6 @@ double ParseDecimalNumber(std::string_view text, int16_t* badPosition) {
   } else if (result.ec != std::errc() || result.ptr != text.data() + size) {
     return fail(start);  // cannot happen after the check above; refuse rather than guess
   }
-  *badPosition = 0;
   return value;
 }
 

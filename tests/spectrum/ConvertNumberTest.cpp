@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,31 @@ TEST(ConvertNumber, LongFields) {
   EXPECT_EQ(State.ValCode, 255);
   EXPECT_EQ(ConvertNumber(std::string(255, ' ')), 0);
   EXPECT_EQ(State.ValCode, 256);
+}
+
+}  // namespace
+
+namespace {
+
+// The short-number path must give exactly what the general conversion gives.
+TEST(ConvertNumber, SameValueAsFromChars) {
+  uint64_t seed = 12345;
+  char field[64];
+  for (int n = 0; n < 20000; ++n) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    double magnitude = std::ldexp(static_cast<double>(seed >> 11), -53) * 1e6;
+    int decimals = static_cast<int>((seed >> 3) % 18);
+    if (n % 3 == 0) {
+      std::snprintf(field, sizeof field, "%.*e", decimals, magnitude * ((seed & 1) ? -1 : 1));
+    } else {
+      std::snprintf(field, sizeof field, "%.*f", decimals, magnitude * ((seed & 1) ? -1 : 1));
+    }
+    double expected = 0;
+    std::from_chars(field, field + std::strlen(field), expected);
+    int16_t bad = -1;
+    ASSERT_EQ(ParseDecimalNumber(field, &bad), expected) << field;
+    ASSERT_EQ(bad, 0) << field;
+  }
 }
 
 }  // namespace
