@@ -34,7 +34,7 @@ static void WaitForKey() {
 
 // Writes the pieces as one line. A file name of up to 255 characters makes a
 // message longer than a ShortText holds; it is written whole.
-static void WriteLine(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+static void WriteLine(std::string_view a, std::string_view b = "", std::string_view c = "") {
   char line[3 * 256];
   size_t length = 0;
   for (std::string_view piece : {a, b, c}) {
@@ -46,7 +46,7 @@ static void WriteLine(std::string_view a, std::string_view b = {}, std::string_v
 }
 
 void ShowConsoleMessage(uint8_t kind, int16_t slot) {
-  std::string_view name;
+  std::string_view name = "";
   if (slot >= 1 && slot <= SlotCount) name = State.Slots[slot].FileName.View();
 
   switch (kind) {

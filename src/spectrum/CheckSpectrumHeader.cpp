@@ -14,7 +14,7 @@ static void ReadHeaderLine() {
 // the line is shorter.
 static std::string_view Rest(const ShortText& line, size_t from) {
   std::string_view text = line.View();
-  return text.size() >= from ? text.substr(from - 1) : std::string_view();
+  return text.size() >= from ? text.substr(from - 1) : std::string_view("");
 }
 
 void ReadSpectrumHeader(int16_t slot) {

@@ -23,14 +23,14 @@ static void SplitDataLine(SpectrumSlot& s, int k) {
   std::string_view rest = State.LineBuffer.View();
   size_t tab = rest.find('\t');
   if (tab == std::string_view::npos) {
-    s.Frequency[k] = ConvertField({});
+    s.Frequency[k] = ConvertField("");
   } else {
     s.Frequency[k] = ConvertField(rest.substr(0, tab));
     rest.remove_prefix(tab + 1);
   }
   tab = rest.find('\t');
   if (tab == std::string_view::npos) {
-    s.Level[k] = ConvertField({});
+    s.Level[k] = ConvertField("");
     s.Phase[k] = ConvertField(rest);
   } else {
     s.Level[k] = ConvertField(rest.substr(0, tab));
