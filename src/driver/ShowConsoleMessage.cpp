@@ -1,8 +1,6 @@
 #include "driver/ShowConsoleMessage.h"
 
-#include <chrono>
 #include <string_view>
-#include <thread>
 
 #include "driver/ProgramState.h"
 #include "platform/Console.h"
@@ -26,10 +24,12 @@ static constexpr std::string_view UsageBlock[] = {
 
 // Waits until a key is there and leaves it there: the command loop reads it
 // as its first command, and every later wait of the start-up returns at once.
-// The pause between polls keeps a waiting console from burning a processor.
+// KeyWaiting pauses a little itself while no key is there, so the loop does
+// not burn a processor.
 static void WaitForKey() {
   FlushConsole();
-  while (!KeyWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (!KeyWaiting()) {
+  }
 }
 
 // Writes the pieces as one line. A file name of up to 255 characters makes a
