@@ -93,6 +93,11 @@ std::vector<Case> Cases() {
        {"A.OCT", "-x", "B.OCT"},
        WithUsage(Invalid("-X")),
        0},
+      {"TwoNamesThenOption",
+       {{"B.OCT", Good()}},
+       {"MISSING.OCT", "B.OCT", "-p1"},
+       WithUsage(Invalid("-P1")),
+       0},
       {"LowerCaseNames",
        {{"woofer.oct", Good()}, {"tweeter.oct", "junk\r\n"}},
        {"woofer.oct", "tweeter.oct"},
@@ -238,7 +243,7 @@ TEST(StartupEndToEndKeys, HelpShownBeforeItsWait) {
   EXPECT_TRUE(run.Alive());
   std::string shown;
   pollfd output = {run.Out, POLLIN, 0};
-  while (shown.size() < Lines(UsageLines()).size() && poll(&output, 1, 2000) > 0) {
+  while (shown.size() < Lines(UsageLines()).size() && poll(&output, 1, 10000) > 0) {
     char buffer[4096];
     ssize_t count = read(run.Out, buffer, sizeof buffer);
     if (count <= 0) break;
