@@ -31,7 +31,7 @@ void AcceptFileArguments(int argc, char** argv) {
   } else {
     State.FileCount = static_cast<int16_t>(nameCount > 0 ? nameCount : 0);
   }
-  if (State.FileCount == 0) ShowConsoleMessage(NoFileName, 0);
+  if (State.FileCount == 0) ShowConsoleMessage(NoFileName, State.CurrentSlot);
 
   while (State.CurrentSlot <= State.FileCount) {
     int16_t slot = State.CurrentSlot;
