@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "display/CurvePoint.h"
 #include "display/FrameParts.h"
 #include "display/Redraw.h"
 #include "driver/ProgramState.h"
@@ -38,6 +39,12 @@ static bool LevelOffset(const SpectrumSlot& slot, int k, int& y) {
   return true;
 }
 
+bool CurvePoint(const SpectrumSlot& slot, int point, int& x, int& y) {
+  if (!HasAxisPlace(slot.Frequency[point]) || !LevelOffset(slot, point, y)) return false;
+  x = LogFrequencyAxis(slot.Frequency[point]);
+  return true;
+}
+
 void PlotCurve(int16_t slot) {
   SetClipWindow(State.PlotLeft, State.PlotTop, State.PlotLeft + State.PlotWidth,
                 State.PlotTop + State.PlotHeight, true);
@@ -52,8 +59,7 @@ void PlotCurve(int16_t slot) {
     int previousX = 0, previousY = 0;
     for (int k = 0; k < points; ++k) {
       int x = 0, y = 0;
-      bool placed = HasAxisPlace(data.Frequency[k]) && LevelOffset(data, k, y);
-      if (placed) x = LogFrequencyAxis(data.Frequency[k]);
+      bool placed = CurvePoint(data, k, x, y);
       if (placed && previousPlaced) DrawLine(previousX, previousY, x, y);
       previousPlaced = placed;
       previousX = x;
