@@ -28,8 +28,7 @@ class Curve : public ::testing::Test {
     ResetProgramState();
     ForceHeadless(true);
     InitDisplay();
-    State.FileCount = 1;
-    State.ShownCount = 1;
+    State.ShownCount = 1;  // no legend: its samples would share the curve's colour
     State.DataKind = AutopowerKind;
     State.RangeValue = 9;
     DrawFrame();

@@ -238,20 +238,21 @@ TEST_F(Loop, TheLastSlotKeyIsRemembered) {
 }
 
 TEST_F(Loop, TheScreenFollowsTheKeys) {
-  Start({{Db, 87.3}, {Db, 55}});
+  Start({{Db, 87.3}, {Db, 95}});
   Press(F1 + F2);
   EXPECT_GT(CountColor(14, 54, 31, 611, 352), 0);
   EXPECT_GT(CountColor(13, 54, 31, 611, 352), 0);
   EXPECT_TRUE(RegionShowsText(24, 467, 51, 479, 24, 473, LeftText, MiddleText, "off"));
-  Start({{Db, 87.3}, {Db, 55}});
+  Start({{Db, 87.3}, {Db, 95}});
   Press(F1 + F2 + F2);
   EXPECT_GT(CountColor(14, 54, 31, 611, 352), 0);
   EXPECT_EQ(CountColor(13, 54, 31, 611, 352), 0);
   EXPECT_TRUE(RegionShowsText(80, 467, 107, 479, 80, 473, LeftText, MiddleText, "on"));
-  // Level labels follow the range set from slot 2: 50 at the top.
-  Start({{Db, 87.3}, {Db, 55}});
+  // Level labels follow the range set from slot 2, just switched off: 90 at
+  // the top.
+  Start({{Db, 87.3}, {Db, 95}});
   Press(F1 + F2 + F2);
-  EXPECT_TRUE(RegionShowsText(20, 20, 52, 40, 49, 30, RightText, MiddleText, "50"));
+  EXPECT_TRUE(RegionShowsText(20, 20, 52, 40, 49, 30, RightText, MiddleText, "90"));
   // Inverted: white background, the curve in blue.
   Start({{Db, 87.3}});
   Press(F1 + "I");
