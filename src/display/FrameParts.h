@@ -2,8 +2,12 @@
 // The pieces of the frame that the curves and the other screens share: the
 // plot box, the frequency axis, the slot pens and the fixed texts.
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
+
+#include "display/ScreenRound.h"
+#include "driver/ProgramState.h"
 
 // The title line at the top of every screen.
 constexpr std::string_view TitleText = "LYRAPLOT - 1/n octave band spectrum viewer";
@@ -15,11 +19,30 @@ constexpr std::string_view StatusText =
 
 // Writes PlotLeft, PlotTop, PlotWidth and PlotHeight from MaxX and MaxY.
 void ComputePlotBox();
-// x offset from PlotLeft of a frequency in Hz on the logarithmic axis, which
-// spans 3.4 decades from about 8.9 Hz to about 22.4 kHz. Only a positive,
-// finite frequency has a place on it; see HasAxisPlace.
-int LogFrequencyAxis(double freqHz);
-bool HasAxisPlace(double freqHz);
+
+// Only a positive, finite frequency has a place on the logarithmic axis.
+inline bool HasAxisPlace(double freqHz) {
+  return freqHz > 0 && std::isfinite(freqHz);
+}
+
+// x offset from PlotLeft of a frequency in Hz (one with HasAxisPlace) on the
+// logarithmic axis, which spans 3.4 decades from about 8.9 Hz to about
+// 22.4 kHz. Inline, as every redraw places every point anew.
+inline int LogFrequencyAxis(double freqHz, double pixelsPerDecade) {
+  // The logarithm is taken through this constant, not log10, so that a
+  // frequency whose offset lies near a half rounds to the same pixel on every
+  // machine that draws these screens. For any positive finite double the
+  // offset stays within about +-60000.
+  double decades = std::log(freqHz) / 2.302585093;
+  return ScreenRound((decades - 0.95) * pixelsPerDecade + 0.5);
+}
+inline double PixelsPerDecade() {
+  return State.PlotWidth / 3.4;
+}
+inline int LogFrequencyAxis(double freqHz) {
+  return LogFrequencyAxis(freqHz, PixelsPerDecade());
+}
+
 // The part of slot's FileName that the legend shows: the name without ".OCT"
 // for short names, the last 12 characters for long ones.
 std::string_view NamePart(int16_t slot);

@@ -3,46 +3,66 @@
 #include "display/CurvePoint.h"
 #include "display/FrameParts.h"
 #include "display/Redraw.h"
+#include "display/ScreenRound.h"
 #include "driver/ProgramState.h"
 #include "platform/Graphics.h"
 
-// Offsets are clamped to this before they become ints: DrawLine clips the
-// segment analytically, so a far-off end point only has to keep the segment's
-// direction, and at a billion pixels away the slope differs from the true one
-// by far less than a pixel inside the box.
-static constexpr double OffsetLimit = 1e9;
+namespace {
 
-static int ToOffset(double value) {
-  double rounded = std::round(value);
-  if (rounded > OffsetLimit) rounded = OffsetLimit;
-  if (rounded < -OffsetLimit) rounded = -OffsetLimit;
-  return static_cast<int>(rounded);
+enum class View { Phase, Ohms, Decibels };
+
+// What the y offset of every point of one curve depends on, taken from the
+// state once per curve.
+struct Scale {
+  View Kind;
+  double Height;           // PlotHeight
+  double RowsPerDb;        // PlotHeight / 50
+  int Top;                 // RangeValue x 10 dB, or RangeValue x 5 ohms
+  double PixelsPerDecade;  // of the frequency axis
+};
+
+Scale CurrentScale() {
+  Scale scale;
+  scale.Height = State.PlotHeight;
+  scale.RowsPerDb = scale.Height / 50;
+  scale.PixelsPerDecade = PixelsPerDecade();
+  scale.Kind = State.PhaseView                   ? View::Phase
+               : State.DataKind == ImpedanceKind ? View::Ohms
+                                                 : View::Decibels;
+  scale.Top = scale.Kind == View::Ohms ? State.RangeValue * 5 : State.RangeValue * 10;
+  return scale;
 }
 
-// The y offset of a value in the current view, from the top edge of the box;
-// false when the value has no place on the scale (NaN, infinite, or a range
-// of 0 ohms).
-static bool LevelOffset(const SpectrumSlot& slot, int k, int& y) {
-  const double height = State.PlotHeight;
+// False when the value has no place on the scale: NaN, infinite, or any
+// value on a scale of 0 ohms.
+inline bool LevelOffset(const Scale& scale, const SpectrumSlot& slot, int k, int& y) {
   double exact;
-  if (State.PhaseView) {
-    exact = height * (0.5 - slot.Phase[k] / 360) + 0.5;
-  } else if (State.DataKind == ImpedanceKind) {
-    int topOhms = State.RangeValue * 5;
-    exact = height * (1 - slot.Level[k] / topOhms) + 0.5;
-  } else {
-    int topDb = State.RangeValue * 10;
-    exact = height / 50 * (topDb - slot.Level[k]) + 0.5;
+  switch (scale.Kind) {
+    case View::Phase:
+      exact = scale.Height * (0.5 - slot.Phase[k] / 360) + 0.5;
+      break;
+    case View::Ohms:
+      exact = scale.Height * (1 - slot.Level[k] / scale.Top) + 0.5;
+      break;
+    default:
+      exact = scale.RowsPerDb * (scale.Top - slot.Level[k]) + 0.5;
+      break;
   }
   if (!std::isfinite(exact)) return false;
-  y = ToOffset(exact);
+  y = ScreenRound(exact);
   return true;
 }
 
-bool CurvePoint(const SpectrumSlot& slot, int point, int& x, int& y) {
-  if (!HasAxisPlace(slot.Frequency[point]) || !LevelOffset(slot, point, y)) return false;
-  x = LogFrequencyAxis(slot.Frequency[point]);
+inline bool PlacePoint(const Scale& scale, const SpectrumSlot& slot, int k, int& x, int& y) {
+  if (!HasAxisPlace(slot.Frequency[k]) || !LevelOffset(scale, slot, k, y)) return false;
+  x = LogFrequencyAxis(slot.Frequency[k], scale.PixelsPerDecade);
   return true;
+}
+
+}  // namespace
+
+bool CurvePoint(const SpectrumSlot& slot, int point, int& x, int& y) {
+  return PlacePoint(CurrentScale(), slot, point, x, y);
 }
 
 void PlotCurve(int16_t slot) {
@@ -50,6 +70,7 @@ void PlotCurve(int16_t slot) {
                 State.PlotTop + State.PlotHeight, true);
   if (slot >= 1 && slot <= SlotCount) {
     const SpectrumSlot& data = State.Slots[slot];
+    const Scale scale = CurrentScale();
     int points = data.LineCount - HeaderLines;
     if (points > PointCapacity) points = PointCapacity;
     // A point without a place on the axes (frequency zero, negative or not
@@ -59,7 +80,7 @@ void PlotCurve(int16_t slot) {
     int previousX = 0, previousY = 0;
     for (int k = 0; k < points; ++k) {
       int x = 0, y = 0;
-      bool placed = CurvePoint(data, k, x, y);
+      bool placed = PlacePoint(scale, data, k, x, y);
       if (placed && previousPlaced) DrawLine(previousX, previousY, x, y);
       previousPlaced = placed;
       previousX = x;
