@@ -13,7 +13,8 @@
 void RangeUp() {
   if (State.DataKind == AutopowerKind) {
     if (State.RangeValue < MaxDbRange) ++State.RangeValue;
-  } else if (State.RangeValue <= MaxOhmRange / 2) {
+  } else if (State.RangeValue > 0 && State.RangeValue <= MaxOhmRange / 2) {
+    // Doubling only means something for a positive scale; 0 stays 0.
     State.RangeValue = static_cast<int16_t>(State.RangeValue * 2);
   }
 }
