@@ -200,9 +200,11 @@ class ExamplesWindow : public ::testing::Test {
   }
   // Waits until the window shows exactly this screen; the time it took, or
   // a negative number when it never did within ten seconds.
-  double WaitForScreen(const std::vector<uint8_t>& expected, int* lastMismatches) {
+  double WaitForScreen(const std::vector<uint8_t>& expected, int* lastMismatches, int* shots) {
     Clock::time_point start = Clock::now();
+    *shots = 0;
     while (Clock::now() - start < std::chrono::seconds(10)) {
+      ++*shots;
       *lastMismatches = Mismatches(Screenshot(Display, Window), expected);
       if (*lastMismatches == 0)
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -240,11 +242,13 @@ TEST_F(ExamplesWindow, KeysInTheWindowShowWhatTheFramebufferHolds) {
       X("windowfocus " + Window);
       X(std::string("key ") + step.XdotoolKey);
     }
-    int mismatches = 0;
-    double ms = WaitForScreen(expected, &mismatches);
+    int mismatches = 0, shots = 0;
+    double ms = WaitForScreen(expected, &mismatches, &shots);
     EXPECT_GE(ms, 0) << mismatches << " pixels differ from the framebuffer";
+    // For the record, not a limit: how soon the picture was there.
     if (ms >= 0 && step.XdotoolKey)
-      std::printf("%s shown %.1f ms after xdotool returned\n", step.XdotoolKey, ms);
+      std::printf("%s: shown in screenshot %d after xdotool returned, %.1f ms\n", step.XdotoolKey,
+                  shots, ms);
   }
   // F10 in the window ends the program normally.
   X("key F10");
