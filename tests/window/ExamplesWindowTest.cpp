@@ -3,6 +3,7 @@
 // framebuffer that the same keys give in a run without a window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,27 +139,29 @@ class ExamplesWindow : public ::testing::Test {
   void SetUp() override {
     for (const char* program : {"Xvfb", "xdotool", "xwd"})
       if (!Have(program)) GTEST_SKIP() << program << " is not installed";
-    for (int n = 100 + getpid() % 400; n < 1000; ++n) {
-      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-      Display = ":" + std::to_string(n);
-      Socket = socket;
-      break;
-    }
-    ASSERT_FALSE(Display.empty());
+    // Xvfb picks a free display itself and writes its number to the pipe
+    // once it accepts clients, so parallel tests never collide.
+    int number[2];
+    ASSERT_EQ(pipe(number), 0);
     Server = fork();
     if (Server == 0) {
+      close(number[0]);
       int devNull = open("/dev/null", O_WRONLY);
       dup2(devNull, STDOUT_FILENO);
       dup2(devNull, STDERR_FILENO);
-      execlp("Xvfb", "Xvfb", Display.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      std::string fd = std::to_string(number[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 200 && access(Socket.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (access(Socket.c_str(), F_OK) != 0) GTEST_SKIP() << "Xvfb did not start";
+    close(number[1]);
+    std::string digits;
+    pollfd ready = {number[0], POLLIN, 0};
+    char c;
+    while (poll(&ready, 1, 10000) == 1 && read(number[0], &c, 1) == 1 && c != '\n') digits += c;
+    close(number[0]);
+    if (digits.empty()) GTEST_SKIP() << "Xvfb did not start";
+    Display = ":" + digits;
   }
   void TearDown() override {
     if (Viewer > 0) {
@@ -213,7 +216,7 @@ class ExamplesWindow : public ::testing::Test {
     return -1;
   }
 
-  std::string Display, Socket, Window;
+  std::string Display, Window;
   pid_t Server = -1, Viewer = -1;
   int KeysIn = -1;
 };
