@@ -203,3 +203,40 @@ TEST_F(Curve, RedrawDrawsTheFrameThenTheShownCurvesInSlotOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The panel and the overlay draw right after a redraw and rely on what it
+// leaves set: pen in ForeColor, solid lines, horizontal text centred both
+// ways, the whole screen as the window.
+TEST(RedrawEnd, LeavesTheDeviceAsItsCallersExpect) {
+  ResetProgramState();
+  ForceHeadless(true);
+  InitDisplay();
+  State.FileCount = 1;
+  State.ShownCount = 1;
+  State.DataKind = AutopowerKind;
+  State.RangeValue = 9;
+  SpectrumSlot& slot = State.Slots[1];
+  slot.Shown = slot.Loaded = slot.IsAutopower = true;
+  slot.LineCount = HeaderLines + 2;
+  slot.Frequency[0] = 100, slot.Frequency[1] = 1000;
+  slot.Level[0] = slot.Level[1] = 60;
+  for (bool inverted : {false, true}) {
+    State.Inverted = inverted;
+    Redraw();
+    SetBackground(State.BackColor);
+    ClearScreen();
+    DrawLine(0, 0, 639, 0);
+    EXPECT_EQ(CountColor(State.ForeColor, 0, 0, 639, 0), 640);
+    DrawTextAt(320, 240, "W");
+    std::vector<uint8_t> after = Snapshot();
+    ClearScreen();
+    DrawLine(0, 0, 639, 0);
+    SetTextDirection(HorizontalText);
+    DrawLabel(320, 240, State.ForeColor, CentreText, MiddleText, "W");
+    EXPECT_EQ(after, Snapshot());
+  }
+}
+
+}  // namespace
