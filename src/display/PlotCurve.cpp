@@ -73,19 +73,17 @@ void PlotCurve(int16_t slot) {
     const Scale scale = CurrentScale();
     int points = data.LineCount - HeaderLines;
     if (points > PointCapacity) points = PointCapacity;
+    // All points first, then all segments: the points do not depend on each
+    // other, so their logarithms and divisions overlap in the processor
+    // instead of waiting behind every DrawLine.
+    int xs[PointCapacity], ys[PointCapacity];
+    bool placed[PointCapacity];
+    for (int k = 0; k < points; ++k) placed[k] = PlacePoint(scale, data, k, xs[k], ys[k]);
     // A point without a place on the axes (frequency zero, negative or not
     // finite; level not finite) leaves a gap: the segments to and from it are
     // left out, and the curve goes on at the next good pair.
-    bool previousPlaced = false;
-    int previousX = 0, previousY = 0;
-    for (int k = 0; k < points; ++k) {
-      int x = 0, y = 0;
-      bool placed = PlacePoint(scale, data, k, x, y);
-      if (placed && previousPlaced) DrawLine(previousX, previousY, x, y);
-      previousPlaced = placed;
-      previousX = x;
-      previousY = y;
-    }
+    for (int k = 0; k + 1 < points; ++k)
+      if (placed[k] && placed[k + 1]) DrawLine(xs[k], ys[k], xs[k + 1], ys[k + 1]);
   }
   SetClipWindow(0, 0, State.MaxX, State.MaxY, false);
 }
