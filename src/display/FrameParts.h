@@ -1,6 +1,6 @@
 #pragma once
 // The pieces of the frame that the curves and the other screens share: the
-// plot box, the frequency axis, the slot pens and the fixed texts.
+// plot box, the frequency axis, the legend's name part and the fixed texts.
 
 #include <cmath>
 #include <cstdint>
@@ -29,10 +29,10 @@ inline bool HasAxisPlace(double freqHz) {
 // logarithmic axis, which spans 3.4 decades from about 8.9 Hz to about
 // 22.4 kHz. Inline, as every redraw places every point anew.
 inline int LogFrequencyAxis(double freqHz, double pixelsPerDecade) {
-  // The logarithm is taken through this constant, not log10, so that a
-  // frequency whose offset lies near a half rounds to the same pixel on every
-  // machine that draws these screens. For any positive finite double the
-  // offset stays within about +-60000.
+  // The axis is defined with this constant, not with log10: the two differ
+  // in the last bits, enough to move a frequency whose offset lies near a
+  // half to the next pixel. For any positive finite double the offset stays
+  // within about +-60000.
   double decades = std::log(freqHz) / 2.302585093;
   return ScreenRound((decades - 0.95) * pixelsPerDecade + 0.5);
 }
