@@ -173,19 +173,24 @@ class ExamplesWindow : public ::testing::Test {
       kill(Server, SIGTERM);
       waitpid(Server, nullptr, 0);
     }
+    if (!ErrorPath.empty()) unlink(ErrorPath.c_str());
   }
   // lyraplot with a window; its standard input is a pipe that stays open
   // and silent, so the window is its only key source.
   void StartViewer() {
     int keys[2];
     ASSERT_EQ(pipe(keys), 0);
+    char errors[] = "/tmp/lyrawindowXXXXXX";
+    int errorFile = mkstemp(errors);
+    ASSERT_GE(errorFile, 0);
+    ErrorPath = errors;
     Viewer = fork();
     if (Viewer == 0) {
       close(keys[1]);
       dup2(keys[0], STDIN_FILENO);
       int devNull = open("/dev/null", O_WRONLY);
       dup2(devNull, STDOUT_FILENO);
-      dup2(devNull, STDERR_FILENO);
+      dup2(errorFile, STDERR_FILENO);
       setenv("DISPLAY", Display.c_str(), 1);
       // In the sanitizer build: the system's D-Bus library, which SDL loads
       // for the window, keeps a buffer to the end; that is not ours to find.
@@ -196,8 +201,11 @@ class ExamplesWindow : public ::testing::Test {
       _exit(127);
     }
     close(keys[0]);
+    close(errorFile);
     KeysIn = keys[1];
   }
+  // What the viewer wrote on standard error, for the failure messages.
+  std::string ViewerErrors() { return Output("cat " + ErrorPath); }
   std::string X(const std::string& arguments) {
     return Output("DISPLAY=" + Display + " timeout 10 xdotool " + arguments + " 2>/dev/null");
   }
@@ -216,7 +224,7 @@ class ExamplesWindow : public ::testing::Test {
     return -1;
   }
 
-  std::string Display, Window;
+  std::string Display, Window, ErrorPath;
   pid_t Server = -1, Viewer = -1;
   int KeysIn = -1;
 };
@@ -265,7 +273,7 @@ TEST_F(ExamplesWindow, KeysInTheWindowShowWhatTheFramebufferHolds) {
   }
   ASSERT_EQ(Viewer, -1) << "lyraplot did not end after F10";
   EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ViewerErrors();
 }
 
 }  // namespace
