@@ -20,20 +20,24 @@ double NetworkImpedance(double frequencyHz, const TSParameters& values) {
   const double lvc = values.Lvc;
   const double rls = values.Rls;
   const double w = TwoPi * frequencyHz;
+  const double w2 = w * w;
 
   // The voice coil: Rdc + jwL, then the parallel connection of Rdc and jwL.
-  const double d = rdc * rdc + w * w * lvc * lvc * 1e-6;
+  // The overlay evaluates this at every point, so each quotient is one
+  // reciprocal and products.
+  const double d = rdc * rdc + w2 * lvc * lvc * 1e-6;
   double x = rdc;
   double y = w * lvc * 1e-3;
   if (d != 0.0) {  // zero only for Rdc = 0 and w * Lvc = 0, where the pair is 0
-    x = rdc + w * w * rdc * lvc * lvc * 1e-6 / d;
-    y = (w * lvc + w * rdc * rdc * lvc / d) * 1e-3;
+    const double perD = 1.0 / d;
+    x = rdc + w2 * rdc * lvc * lvc * 1e-6 * perD;
+    y = (w * lvc + w * rdc * rdc * lvc * perD) * 1e-3;
   }
 
   // Lls parallel to Cls is the reactance b, in parallel with Rls. At the
   // resonance the denominator is zero, or nearly so: b grows without bound
   // and the pair becomes Rls alone, which is the limit taken here.
-  const double denominator = 1.0 - w * w * values.Lls * values.Cls / 1e9;
+  const double denominator = 1.0 - w2 * values.Lls * values.Cls / 1e9;
   if (denominator == 0.0) {
     x += rls;
   } else {
@@ -44,8 +48,9 @@ double NetworkImpedance(double frequencyHz, const TSParameters& values) {
     } else {
       const double sum = rls * rls + b2;
       if (sum != 0.0) {
-        x += rls * b2 / sum;
-        y += rls * rls * b / sum;
+        const double perSum = 1.0 / sum;
+        x += rls * b2 * perSum;
+        y += rls * rls * b * perSum;
       }
     }
   }
