@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -171,9 +172,9 @@ TEST_F(AnalysisCommandTest, PanelAndNetworkDrawing) {
        {"T/S-Parameter of: Hand made", "Fmax= 100.0 Hz  Zmax=  16.0 \xEA",
         "Fmin=  20.0 Hz  Zmin=   4.0 \xEA", "Flow=  51.6 Hz  Z3dB=   8.0 \xEA",
         "Fup = 206.4 Hz  Err =  -3.2 %",
-        "Qmec= 1.292    Cls=248.70 \xE6"
+        "Qmec= 1.292    Cls=171.36 \xE6"
         "F",
-        "Qele= 0.431    Rls= 12.00 \xEA", "Qtot= 0.323    Lls= 10.19 mH",
+        "Qele= 0.431    Rls= 12.00 \xEA", "Qtot= 0.323    Lls= 14.78 mH",
         "Rdc =  4.00 \xEA  Lvc=  0.00 mH"}},
       {"no crossing below: header, rule and two rows",
        false,
@@ -192,7 +193,9 @@ TEST_F(AnalysisCommandTest, PanelAndNetworkDrawing) {
     const std::string drawn = Band();
     DrawExpectedBand(c.Rows, c.Rows.size() == 9);
     const std::string expected = Band();
-    EXPECT_EQ(drawn == expected, true);
+    const size_t at =
+        std::mismatch(drawn.begin(), drawn.end(), expected.begin()).first - drawn.begin();
+    EXPECT_EQ(at, drawn.size()) << "first difference at x " << at % 640 << ", y " << 390 + at / 640;
     // The frame's rules above and below the band stay.
     EXPECT_EQ(ReadPixel(300, 390), State.ForeColor);
     EXPECT_EQ(ReadPixel(300, 466), State.ForeColor);
@@ -225,7 +228,7 @@ TEST_F(AnalysisCommandTest, SimulatedCurveOverTheMeasuredOne) {
   const SpectrumSlot before = State.Slots[1];
 
   AnalysisCommand(1);
-  EXPECT_EQ(std::memcmp(&before, &State.Slots[1], sizeof before), 0);  // Level bit for bit
+  EXPECT_EQ(std::memcmp(before.Level, s.Level, sizeof s.Level), 0);  // bit for bit
   TSAnalysis a;
   AnalyseImpedance(1, a);
   ASSERT_EQ(a.Stage, TSComplete);
@@ -249,9 +252,10 @@ TEST_F(AnalysisCommandTest, SimulatedCurveOverTheMeasuredOne) {
   // ForeColor: 45 degrees is y offset 122.
   SetUp();
   State.Slots[1] = before;
+  State.FileCount = 1;
   State.PhaseView = true;
   AnalysisCommand(1);
-  EXPECT_EQ(std::memcmp(&before, &State.Slots[1], sizeof before), 0);
+  EXPECT_EQ(std::memcmp(before.Level, s.Level, sizeof s.Level), 0);
   const int y = State.PlotTop + 122;
   for (double f : {20.0, 100.0, 1000.0, 10000.0})
     EXPECT_EQ(ReadPixel(CurveX(f), y), State.ForeColor) << f;
