@@ -12,6 +12,7 @@
 #include <string>
 
 #include "analysis/ComputeTSParameters.h"
+#include "analysis/NetworkElements.h"
 #include "display/DrawFrame.h"
 #include "driver/ProgramState.h"
 #include "platform/Console.h"
@@ -54,6 +55,23 @@ void BM_AnalyseImpedance(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AnalyseImpedance)->Unit(benchmark::kMicrosecond);
+
+// The computation of a Shift-F1 without the drawing: the parameters and the
+// simulated magnitude at every point.
+void BM_AnalyseWithSimulatedCurve(benchmark::State& state) {
+  ResetProgramState();
+  FillWoofer(1);
+  TSAnalysis analysis;
+  double simulated[PointCapacity];
+  for (auto _ : state) {
+    AnalyseImpedance(1, analysis);
+    for (int k = 0; k < PointCapacity; ++k) {
+      simulated[k] = NetworkImpedance(State.Slots[1].Frequency[k], analysis.Values);
+    }
+    benchmark::DoNotOptimize(simulated);
+  }
+}
+BENCHMARK(BM_AnalyseWithSimulatedCurve)->Unit(benchmark::kMicrosecond);
 
 // Panel, network drawing and simulated curve on the framebuffer: the work
 // after the redraw when the user presses Shift-F1.
