@@ -1,9 +1,9 @@
 // lyratool ts: the loudspeaker parameters of impedance files, computed by the
 // viewer's own header check, loading and analysis, as a table, JSON or CSV.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
