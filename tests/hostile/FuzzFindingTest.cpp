@@ -2,9 +2,16 @@
 // mended. Each runs in the normal suite, and under the sanitizers in theirs.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
+#include "driver/ProgramState.h"
+#include "hostile/ChildProcess.h"
+#include "hostile/HostileFiles.h"
+#include "platform/Console.h"
 #include "platform/ShortText.h"
+#include "platform/TextFile.h"
+#include "spectrum/LoadSpectrumData.h"
 
 // An empty field is an empty view with no pointer behind it; copying it must
 // not hand memcpy a null source (undefined even for 0 bytes).
@@ -16,4 +23,28 @@ TEST(FuzzFinding, ShortTextTakesAnEmptyViewWithoutAPointer) {
   text.Assign(std::string_view{});
   EXPECT_TRUE(text.Empty());
   EXPECT_EQ(text.Chars[0], 0);
+}
+
+// The spectrum target's first finding, as it came: a data line whose LF is
+// an ordinary character, then an empty line, so that fields are empty.
+TEST(FuzzFinding, EmptyFieldsLoadAsZeroWithABeepEach) {
+  static std::string console;
+  console.clear();
+  ResetProgramState();
+  SetConsoleSink([](const char* bytes, size_t count) { console.append(bytes, count); });
+  const std::string file = SpectrumHeader(Kind::Autopower, "\r") + "20\t1\t2\n30\t2\t3\r\n\r\n";
+  OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  ReadSpectrumLines(1);
+  CloseTextFile(State.SpectrumFile);
+  SetConsoleSink(nullptr);
+  const SpectrumSlot& slot = State.Slots[1];
+  ASSERT_EQ(slot.LineCount, 13);
+  // "2\n30\t2\t3" is no number: the phase of point 0 is 0.
+  EXPECT_EQ(slot.Frequency[0], 20);
+  EXPECT_EQ(slot.Level[0], 1);
+  EXPECT_EQ(slot.Phase[0], 0);
+  EXPECT_EQ(slot.Frequency[1], 0);
+  EXPECT_EQ(slot.Level[1], 0);
+  EXPECT_EQ(slot.Phase[1], 0);
+  EXPECT_EQ(CountBeeps(console), 4);
 }
