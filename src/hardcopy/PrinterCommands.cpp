@@ -1,0 +1,46 @@
+#include "hardcopy/PrinterCommands.h"
+
+#include "platform/PrinterPort.h"
+
+int16_t JobPrinterType = 0;
+int16_t JobPrintMode = 0;
+ByteFile PrintFile;
+ShortText PrintFileName;
+
+void SendPrinterBytes(uint8_t count, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5,
+                      uint8_t b6, uint8_t b7, uint8_t b8) {
+  const uint8_t bytes[8] = {b1, b2, b3, b4, b5, b6, b7, b8};
+  if (count > 8) count = 8;
+  if (JobPrintMode == 0) {
+    for (uint8_t i = 0; i < count; ++i) PrintPortByte(bytes[i]);
+  } else {
+    WriteBytes(PrintFile, bytes, count);
+  }
+}
+
+void ResetPrinter() {
+  if (JobPrinterType == 1) SendPrinterBytes(2, 27, 64, 0, 0, 0, 0, 0, 0);
+}
+
+void SetLeftMargin(uint8_t column) {
+  if (JobPrinterType == 1) SendPrinterBytes(3, 27, 108, column, 0, 0, 0, 0, 0);
+}
+
+void SetLineSpacing() {
+  SendPrinterBytes(3, 27, 51, 24, 0, 0, 0, 0, 0);
+}
+
+void SendLineEnd() {
+  SendPrinterBytes(2, 13, 10, 0, 0, 0, 0, 0, 0);
+}
+
+void StartGraphicsLine(uint16_t columnCount) {
+  if (JobPrinterType == 1) {
+    SendPrinterBytes(5, 27, 42, 39, static_cast<uint8_t>(columnCount & 0xFF),
+                     static_cast<uint8_t>(columnCount >> 8), 0, 0, 0);
+  }
+}
+
+bool PrinterReady() {
+  return (ReadPrinterStatus() & 0x90) == 0x90;
+}
