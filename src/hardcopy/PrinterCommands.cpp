@@ -34,10 +34,13 @@ void SendLineEnd() {
   SendPrinterBytes(2, 13, 10, 0, 0, 0, 0, 0, 0);
 }
 
+// Every screen column goes out as two dot columns, so the dot count the
+// command announces is twice the column count.
 void StartGraphicsLine(uint16_t columnCount) {
+  const uint16_t dotColumns = static_cast<uint16_t>(2 * columnCount);
   if (JobPrinterType == 1) {
-    SendPrinterBytes(5, 27, 42, 39, static_cast<uint8_t>(columnCount & 0xFF),
-                     static_cast<uint8_t>(columnCount >> 8), 0, 0, 0);
+    SendPrinterBytes(5, 27, 42, 39, static_cast<uint8_t>(dotColumns & 0xFF),
+                     static_cast<uint8_t>(dotColumns >> 8), 0, 0, 0);
   }
 }
 

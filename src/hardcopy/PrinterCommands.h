@@ -20,11 +20,13 @@ extern ShortText PrintFileName;  // LYRAnnnn.PRT of the current or last dump
 void SendPrinterBytes(uint8_t count, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5,
                       uint8_t b6, uint8_t b7, uint8_t b8);
 
-void ResetPrinter();                           // ESC @
-void SetLeftMargin(uint8_t column);            // ESC l n
-void SetLineSpacing();                         // ESC 3 24: one 24-dot line
-void SendLineEnd();                            // CR LF
-void StartGraphicsLine(uint16_t columnCount);  // ESC * 39 nL nH: 24 dots at 180 dpi
+void ResetPrinter();                 // ESC @
+void SetLeftMargin(uint8_t column);  // ESC l n
+void SetLineSpacing();               // ESC 3 24: one 24-dot line
+void SendLineEnd();                  // CR LF
+// ESC * 39 nL nH: 24-dot graphics at 180 dpi for columnCount screen columns,
+// each sent as two dot columns.
+void StartGraphicsLine(uint16_t columnCount);
 
 // Not busy and selected; does not depend on the print mode.
 bool PrinterReady();
