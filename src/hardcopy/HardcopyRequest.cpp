@@ -13,7 +13,7 @@ void HardcopyRequest() {
       ShowPrintError(PrinterNotReady);
       State.PrintAborted = true;
     }
-  } else if (State.PrintMode == 1) {
+  } else {
     const int32_t needed = static_cast<int32_t>(State.PrinterType) * 220000;
     if (CurrentDiskFree() < needed) {
       ShowPrintError(NotEnoughDiskSpace);
