@@ -145,6 +145,9 @@ bool LayOut(const uint8_t* bytes, size_t size, Layout& layout, PrintFileError& e
         if (right > MaxWidthUnits) {
           return Fail(error, start, "graphics reach past the 14 inch line");
         }
+        if (run.Columns > 0 && y + BandUnits > MaxLengthUnits) {
+          return Fail(error, start, "graphics reach below the 22 inch page length");
+        }
         x = static_cast<int32_t>(right);
         if (run.Columns > 0) {
           layout.DotsPerInch = std::lcm(layout.DotsPerInch, run.DotsPerInch);

@@ -72,6 +72,12 @@ TEST(Prt2PngReader, RejectsAbsurdPageSizes) {
   EXPECT_FALSE(ReadPrintedPage(tooLong.data(), tooLong.size(), page, error));
   EXPECT_EQ(error.Offset, 22u * 6);
   EXPECT_EQ(error.Message, "line feed past the 22 inch page length");
+  // A graphics line must end on the page too.
+  Bytes lowGraphics = longPage;
+  lowGraphics.insert(lowGraphics.end(), {27, '*', 0, 1, 0, 0x01});
+  EXPECT_FALSE(ReadPrintedPage(lowGraphics.data(), lowGraphics.size(), page, error));
+  EXPECT_EQ(error.Offset, 22u * 6);
+  EXPECT_EQ(error.Message, "graphics reach below the 22 inch page length");
 }
 
 TEST(Prt2PngReader, PlacesDotsByDensityMarginAndLineSpacing) {
