@@ -43,6 +43,15 @@ void OpenPrintJob(uint8_t leftMargin) {
 // Pixel row k of a band drives needles 2k+1 and 2k+2: two bits of byte k/4.
 static const uint8_t NeedleMask[4] = {0xC0, 0x30, 0x0C, 0x03};
 
+// The byte of four pixel rows of a full band. Written out rather than looped:
+// the reads are most of a dump's time, and this lets them run back to back.
+static inline uint8_t NeedleByte(int x, int row, int16_t backColor) {
+  return static_cast<uint8_t>((ReadPixel(x, row) != backColor ? 0xC0 : 0) |
+                              (ReadPixel(x, row + 1) != backColor ? 0x30 : 0) |
+                              (ReadPixel(x, row + 2) != backColor ? 0x0C : 0) |
+                              (ReadPixel(x, row + 3) != backColor ? 0x03 : 0));
+}
+
 void DumpScreen(int16_t printerType, int16_t printMode, int16_t firstColumn, int16_t lastColumn,
                 int16_t lastRow, int16_t backColor) {
   JobPrinterType = printerType;
@@ -67,8 +76,14 @@ void DumpScreen(int16_t printerType, int16_t printMode, int16_t firstColumn, int
     const int rowsInBand = lastRow - firstRow + 1 < 12 ? lastRow - firstRow + 1 : 12;
     for (int x = firstColumn; x <= lastColumn; ++x) {
       uint8_t column[3] = {0, 0, 0};  // top, middle, bottom
-      for (int k = 0; k < rowsInBand; ++k) {
-        if (ReadPixel(x, firstRow + k) != backColor) column[k / 4] |= NeedleMask[k % 4];
+      if (rowsInBand == 12) {
+        column[0] = NeedleByte(x, firstRow, backColor);
+        column[1] = NeedleByte(x, firstRow + 4, backColor);
+        column[2] = NeedleByte(x, firstRow + 8, backColor);
+      } else {
+        for (int k = 0; k < rowsInBand; ++k) {
+          if (ReadPixel(x, firstRow + k) != backColor) column[k / 4] |= NeedleMask[k % 4];
+        }
       }
       // Each pixel is two dots wide: the column goes out twice.
       SendPrinterBytes(6, column[0], column[1], column[2], column[0], column[1], column[2], 0, 0);
