@@ -81,9 +81,29 @@ bool WritePalettePng(const char* path, int width, int height, const uint8_t* ind
       return false;
     }
   }
+  // The rename below replaces whatever has the name: a device, a pipe or a
+  // directory must never be, and a symbolic link is written through.
+  std::string target = path;
+  struct stat info;
+  if (lstat(path, &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      char* resolved = realpath(path, nullptr);
+      if (resolved == nullptr || stat(resolved, &info) != 0) {
+        std::free(resolved);
+        error = std::string(path) + ": a symbolic link to nothing";
+        return false;
+      }
+      target = resolved;
+      std::free(resolved);
+    }
+    if (!S_ISREG(info.st_mode)) {
+      error = std::string(path) + ": not a regular file";
+      return false;
+    }
+  }
   // The picture is written beside its final name and renamed when complete,
   // so a reader never sees half a file and a failure leaves nothing behind.
-  std::string temporary = std::string(path) + ".XXXXXX";
+  std::string temporary = target + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) {
     error = std::string(path) + ": " + std::strerror(errno);
@@ -117,7 +137,7 @@ bool WritePalettePng(const char* path, int width, int height, const uint8_t* ind
   mode_t mask = umask(0);
   umask(mask);
   chmod(temporary.c_str(), 0666 & ~mask);
-  if (std::rename(temporary.c_str(), path) != 0) {
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     error = std::string(path) + ": " + std::strerror(errno);
     unlink(temporary.c_str());
     return false;
