@@ -158,7 +158,15 @@ void DrawScreenLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   if (adx >= dy) {
     int64_t first = Max(0, leftOffset), last = Min(adx, rightOffset);
     KeepMinorWithin(adx, dy, clip.Top - y1, clip.Bottom - y1, &first, &last);
-    if (first <= last) WalkLine(x1, y1, adx, dy, sign, 0, 0, 1, first, last);
+    if (first > last) return;
+    if (dy == 0 && Screen.Pattern == 0xFFFF) {
+      // A solid horizontal run, as the panel clearing draws by the dozen.
+      const int64_t from = Min(x1 + sign * first, x1 + sign * last);
+      std::memset(Screen.Pixels + y1 * ScreenWidth + from, Screen.PenColor,
+                  static_cast<size_t>(last - first + 1));
+      return;
+    }
+    WalkLine(x1, y1, adx, dy, sign, 0, 0, 1, first, last);
   } else {
     int64_t first = Max(0, clip.Top - y1), last = Min(dy, clip.Bottom - y1);
     KeepMinorWithin(dy, adx, leftOffset, rightOffset, &first, &last);
