@@ -7,17 +7,6 @@ int16_t JobPrintMode = 0;
 ByteFile PrintFile;
 ShortText PrintFileName;
 
-void SendPrinterBytes(uint8_t count, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5,
-                      uint8_t b6, uint8_t b7, uint8_t b8) {
-  const uint8_t bytes[8] = {b1, b2, b3, b4, b5, b6, b7, b8};
-  if (count > 8) count = 8;
-  if (JobPrintMode == 0) {
-    for (uint8_t i = 0; i < count; ++i) PrintPortByte(bytes[i]);
-  } else {
-    WriteBytes(PrintFile, bytes, count);
-  }
-}
-
 void ResetPrinter() {
   if (JobPrinterType == 1) SendPrinterBytes(2, 27, 64, 0, 0, 0, 0, 0, 0);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/ByteFile.h"
+#include "platform/PrinterPort.h"
 #include "platform/ShortText.h"
 
 constexpr int16_t PrinterPort = 0;  // the first parallel port, for every call
@@ -17,8 +18,17 @@ extern ByteFile PrintFile;       // open only from OpenPrintJob to the end of Du
 extern ShortText PrintFileName;  // LYRAnnnn.PRT of the current or last dump
 
 // Sends b1 to b<count> (count 0 to 8) to the printer or the print file.
-void SendPrinterBytes(uint8_t count, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5,
-                      uint8_t b6, uint8_t b7, uint8_t b8);
+// Inline: a screen dump calls it once for every one of its 25600 columns.
+inline void SendPrinterBytes(uint8_t count, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4,
+                             uint8_t b5, uint8_t b6, uint8_t b7, uint8_t b8) {
+  const uint8_t bytes[8] = {b1, b2, b3, b4, b5, b6, b7, b8};
+  if (count > 8) count = 8;
+  if (JobPrintMode == 0) {
+    for (uint8_t i = 0; i < count; ++i) PrintPortByte(bytes[i]);
+  } else {
+    WriteBytes(PrintFile, bytes, count);
+  }
+}
 
 void ResetPrinter();                 // ESC @
 void SetLeftMargin(uint8_t column);  // ESC l n
