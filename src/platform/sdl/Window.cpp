@@ -243,6 +243,21 @@ void HandleEvent(const SDL_Event& event, void (*deliver)(uint8_t)) {
   }
 }
 
+// Xlib's default answer to a protocol error is to print it and exit with
+// code 1. An error of that kind comes from a request about a window that is
+// gone (seen when a key reaches a window that is just being closed), which
+// is harmless here; the program must still end with its own exit code. SDL
+// loads libX11 itself, so its error handler is reached through that copy.
+void KeepXErrorsFromEndingTheProgram() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;  // not on X11
+  using ErrorHandler = int (*)(void* display, void* event);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (set) set([](void*, void*) { return 0; });
+  dlclose(x11);  // only drops the reference taken above
+}
+
 }  // namespace
 
 bool OpenWindow() {
@@ -264,6 +279,7 @@ bool OpenWindow() {
   Sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the console owns the signals
   Sdl.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (Sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  KeepXErrorsFromEndingTheProgram();
   const int scale = WindowScale();
   Window = Sdl.CreateWindow("LYRAPLOT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             PictureWidth * scale, PictureHeight * scale, SDL_WINDOW_RESIZABLE);
