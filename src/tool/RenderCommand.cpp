@@ -1,9 +1,186 @@
-// PLACEHOLDER: this subcommand is being written.
+// lyratool render: the viewer's own start-up and command loop without a
+// window, a list of keys pressed, and the final screen as a PNG picture.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "driver/Startup.h"
+#include "platform/Console.h"
+#include "platform/Graphics.h"
+#include "platform/Keyboard.h"
 #include "tool/Commands.h"
+#include "tool/KeyNames.h"
+#include "tool/PngWriter.h"
 
-int RenderCommand(int, char**) {
-  std::fputs("lyratool: this command is not available yet\n", stderr);
+namespace {
+
+const char RenderUsage[] =
+    "usage: lyratool render [--keys \"KEY ...\"] --out SCREEN.png [VIEWER-OPTIONS] FILE.OCT ...\n"
+    "\n"
+    "Runs the viewer on its command line without a window, presses the keys and\n"
+    "then F10, and writes the final screen as a 640x480 PNG picture. The viewer's\n"
+    "console messages go to standard error.\n"
+    "\n"
+    "  --keys NAMES  blank-separated: F1..F10, S-F1..S-F10, Up, Down, Left, Right,\n"
+    "                Home, End, PgUp, PgDn, Ins, Del, Enter, Esc, Tab, Backspace,\n"
+    "                Space, or a single printable character such as I\n"
+    "  --out FILE    the picture to write (replaced if it exists)\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "lyratool render: %s\n\n%s", message.c_str(), RenderUsage);
   return 2;
+}
+
+size_t BeepCount = 0;
+
+// The viewer's console goes to standard error; its beeps are counted rather
+// than rung, and reported once at the end.
+void ConsoleToStderr(const char* bytes, size_t count) {
+  size_t start = 0;
+  for (size_t i = 0; i < count; i++) {
+    if (bytes[i] != '\a') continue;
+    if (i > start) std::fwrite(bytes + start, 1, i - start, stderr);
+    BeepCount++;
+    start = i + 1;
+  }
+  if (count > start) std::fwrite(bytes + start, 1, count - start, stderr);
+}
+
+void RedirectToNull(int fd, int flags) {
+  int null = open("/dev/null", flags);
+  if (null >= 0) {
+    dup2(null, fd);
+    close(null);
+  }
+}
+
+// Runs in the child process: the viewer may end the process itself (a
+// start-up message that ends the program, a run-time error), which must not
+// end lyratool with it. Writes one byte to doneFd when the viewer returned.
+[[noreturn]] void RenderInChild(std::vector<std::string> viewerArguments, const std::string& keys,
+                                const std::string& outPath, int doneFd) {
+  // The keys come from the script alone, and nothing of the viewer's console
+  // reaches standard output.
+  RedirectToNull(STDIN_FILENO, O_RDONLY);
+  RedirectToNull(STDOUT_FILENO, O_WRONLY);
+  ForceHeadless(true);
+  SetKeyScript(keys);
+  SetConsoleSink(ConsoleToStderr);
+  std::vector<char*> argv;
+  for (std::string& argument : viewerArguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int code = RunViewer(static_cast<int>(argv.size() - 1), argv.data());
+  SetConsoleSink(nullptr);
+  char done = 1;
+  ssize_t ignored = write(doneFd, &done, 1);
+  (void)ignored;
+  close(doneFd);
+  if (BeepCount > 0)
+    std::fprintf(stderr, "lyratool render: the viewer beeped %zu times\n", BeepCount);
+  if (code != 0) {
+    std::fprintf(stderr, "lyratool render: the viewer ended with exit status %d\n", code);
+    std::fflush(stderr);
+    _exit(1);
+  }
+  std::string error;
+  if (!WritePalettePng(outPath.c_str(), ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb,
+                       16, error)) {
+    std::fprintf(stderr, "lyratool render: %s\n", error.c_str());
+    std::fflush(stderr);
+    _exit(1);
+  }
+  std::fflush(stderr);
+  _exit(0);
+}
+
+}  // namespace
+
+int RenderCommand(int argc, char** argv) {
+  std::string keys;
+  std::string outPath;
+  std::vector<std::string> viewerArguments = {"lyraplot"};
+  for (int i = 1; i < argc; i++) {
+    std::string argument = argv[i];
+    if (argument == "--help") {
+      std::fputs(RenderUsage, stdout);
+      return 0;
+    }
+    if (argument == "--") {
+      for (i++; i < argc; i++) viewerArguments.push_back(argv[i]);
+      break;
+    }
+    if (argument.rfind("--", 0) != 0) {
+      // The viewer's own options (-p1, -h) and the files, in their order.
+      viewerArguments.push_back(argument);
+      continue;
+    }
+    std::string name = argument;
+    std::string value;
+    size_t equals = argument.find('=');
+    if (equals != std::string::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+    if (name != "--keys" && name != "--out") return UsageError("unknown option " + argument);
+    if (equals == std::string::npos) {
+      if (i + 1 >= argc) return UsageError(name + " needs a value");
+      value = argv[++i];
+    }
+    if (name == "--out") {
+      outPath = value;
+    } else {
+      std::string badName;
+      if (!EncodeKeyNames(value, keys, badName)) return UsageError("unknown key name " + badName);
+    }
+  }
+  if (outPath.empty()) return UsageError("--out SCREEN.png is needed");
+  keys += std::string("\0D", 2);  // F10 ends the viewer after the last key
+
+  int done[2];
+  if (pipe(done) != 0) {
+    std::fprintf(stderr, "lyratool render: %s\n", std::strerror(errno));
+    return 1;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t child = fork();
+  if (child < 0) {
+    std::fprintf(stderr, "lyratool render: %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (child == 0) {
+    close(done[0]);
+    RenderInChild(viewerArguments, keys, outPath, done[1]);
+  }
+  close(done[1]);
+  char byte = 0;
+  ssize_t got;
+  do {
+    got = read(done[0], &byte, 1);
+  } while (got < 0 && errno == EINTR);
+  close(done[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  bool viewerReturned = got == 1;
+  if (!viewerReturned) {
+    if (WIFEXITED(status)) {
+      std::fprintf(stderr,
+                   "lyratool render: the viewer ended the program with exit status %d before its "
+                   "command loop finished; no picture written\n",
+                   WEXITSTATUS(status));
+    } else {
+      std::fprintf(stderr, "lyratool render: the viewer was stopped by signal %d\n",
+                   WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    return 1;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -1,0 +1,228 @@
+#include "tool/MeasurementReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// How the fields of a line are separated. Decided by the first data line
+// that shows a comma or semicolon, then kept, so that a column of integers
+// early in a file cannot change how later lines read.
+enum class Dialect {
+  Undecided,         // only blanks and tabs seen so far
+  Semicolon,         // ';' separates, ',' is the decimal mark
+  Comma,             // ',' separates, '.' is the decimal mark
+  BlankDecimalComma  // blanks or tabs separate, ',' is the decimal mark
+};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) begin++;
+  while (end > begin && IsBlank(text[end - 1])) end--;
+  return text.substr(begin, end - begin);
+}
+
+// Splits at every occurrence of separator (blanks around fields trimmed), or
+// at runs of blanks and tabs when separator is 0. Keeps at most three fields:
+// columns after the phase are not ours.
+int SplitFields(std::string_view line, char separator, std::string_view fields[3]) {
+  int count = 0;
+  size_t pos = 0;
+  if (separator == 0) {
+    while (count < 3) {
+      while (pos < line.size() && IsBlank(line[pos])) pos++;
+      if (pos >= line.size()) break;
+      size_t end = pos;
+      while (end < line.size() && !IsBlank(line[end])) end++;
+      fields[count++] = line.substr(pos, end - pos);
+      pos = end;
+    }
+    return count;
+  }
+  while (count < 3 && pos <= line.size()) {
+    size_t end = line.find(separator, pos);
+    if (end == std::string_view::npos) end = line.size();
+    std::string_view field = Trim(line.substr(pos, end - pos));
+    // A trailing separator ("20;80;") leaves no column behind it.
+    if (end == line.size() && field.empty() && count > 0) break;
+    fields[count++] = field;
+    pos = end + 1;
+  }
+  return count;
+}
+
+// Commas only inside blank-separated words ("1,5 80,2") are decimal commas;
+// a comma at a word's edge ("20, 80") or a single word ("20,80,0") makes the
+// comma the separator.
+Dialect DialectOf(std::string_view line) {
+  if (line.find(';') != std::string_view::npos) return Dialect::Semicolon;
+  if (line.find(',') == std::string_view::npos) return Dialect::Undecided;
+  int words = 0;
+  size_t pos = 0;
+  while (true) {
+    while (pos < line.size() && IsBlank(line[pos])) pos++;
+    if (pos >= line.size()) break;
+    size_t end = pos;
+    while (end < line.size() && !IsBlank(line[end])) end++;
+    if (line[pos] == ',' || line[end - 1] == ',') return Dialect::Comma;
+    words++;
+    pos = end;
+  }
+  return words >= 2 ? Dialect::BlankDecimalComma : Dialect::Comma;
+}
+
+std::string LineError(int lineNumber, const std::string& what) {
+  return "line " + std::to_string(lineNumber) + ": " + what;
+}
+
+std::string Shown(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+}  // namespace
+
+bool ParseDecimal(std::string_view field, bool decimalComma, double& value) {
+  char buffer[128];
+  size_t length = field.size();
+  if (length == 0 || length >= sizeof buffer) return false;
+  size_t pos = 0;
+  size_t out = 0;
+  if (field[0] == '+' || field[0] == '-') {
+    if (field[0] == '-') buffer[out++] = '-';
+    pos = 1;
+  }
+  // The whole grammar is checked here: from_chars alone would take "inf",
+  // "nan" and hexadecimal forms.
+  bool digits = false;
+  while (pos < length && field[pos] >= '0' && field[pos] <= '9') {
+    buffer[out++] = field[pos++];
+    digits = true;
+  }
+  char mark = decimalComma ? ',' : '.';
+  if (pos < length && field[pos] == mark) {
+    buffer[out++] = '.';
+    pos++;
+    while (pos < length && field[pos] >= '0' && field[pos] <= '9') {
+      buffer[out++] = field[pos++];
+      digits = true;
+    }
+  }
+  if (!digits) return false;
+  if (pos < length && (field[pos] == 'e' || field[pos] == 'E')) {
+    buffer[out++] = 'e';
+    pos++;
+    if (pos < length && (field[pos] == '+' || field[pos] == '-')) buffer[out++] = field[pos++];
+    bool exponentDigits = false;
+    while (pos < length && field[pos] >= '0' && field[pos] <= '9') {
+      buffer[out++] = field[pos++];
+      exponentDigits = true;
+    }
+    if (!exponentDigits) return false;
+  }
+  if (pos != length) return false;
+  double parsed = 0;
+  auto [end, ec] = std::from_chars(buffer, buffer + out, parsed);
+  if (ec != std::errc() || end != buffer + out || !std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+bool ReadMeasurement(std::string_view text, Measurement& result, std::string& error) {
+  result = Measurement();
+  error.clear();
+  // A byte-order mark and a DOS end-of-file mark are no part of the data.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  size_t eof = text.find('\x1A');
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  if (Trim(text).find_first_not_of("\r\n") == std::string_view::npos) {
+    error = "the file is empty";
+    return false;
+  }
+
+  Dialect dialect = Dialect::Undecided;
+  int lineNumber = 0;
+  int columns = 0;         // of the first data line: 2 or 3
+  std::string firstFault;  // the first line that began with a number but was no data line
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = Trim(text.substr(pos, end - pos));
+    // CR LF, LF and a lone CR each end one line.
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') pos++;
+    if (pos < text.size() && text[pos] == '\n') pos++;
+    lineNumber++;
+    if (line.empty()) continue;
+    char first = line[0];
+    if (first == '*' || first == '#' || first == ';' || first == '%' || first == '!') continue;
+
+    Dialect lineDialect = dialect;
+    if (lineDialect == Dialect::Undecided) lineDialect = DialectOf(line);
+    char separator = 0;
+    if (lineDialect == Dialect::Semicolon) separator = ';';
+    if (lineDialect == Dialect::Comma) separator = ',';
+    bool decimalComma =
+        lineDialect == Dialect::Semicolon || lineDialect == Dialect::BlankDecimalComma;
+
+    std::string_view fields[3];
+    int count = SplitFields(line, separator, fields);
+    double values[3] = {0, 0, 0};
+    // Column headers and any other text: the line is not data.
+    if (count == 0 || !ParseDecimal(fields[0], decimalComma, values[0])) continue;
+
+    int lineColumns = columns;
+    if (lineColumns == 0)
+      lineColumns = count >= 3 && ParseDecimal(fields[2], decimalComma, values[2]) ? 3 : 2;
+    std::string fault;
+    if (count < lineColumns) {
+      fault = lineColumns == 3 ? "expected frequency, magnitude and phase"
+                               : "expected frequency and magnitude";
+    }
+    for (int column = 1; fault.empty() && column < lineColumns; column++) {
+      if (!ParseDecimal(fields[column], decimalComma, values[column]))
+        fault = "column " + std::to_string(column + 1) + " \"" + std::string(fields[column]) +
+                "\" is not a number";
+    }
+    if (!fault.empty()) {
+      // In front of the data a line such as "20 Hz - 20 kHz" is a header;
+      // once the data have begun it is a broken data line.
+      if (result.Points.empty()) {
+        if (firstFault.empty()) firstFault = LineError(lineNumber, fault);
+        continue;
+      }
+      error = LineError(lineNumber, fault);
+      return false;
+    }
+    if (dialect == Dialect::Undecided) dialect = lineDialect;
+    columns = lineColumns;
+    if (values[0] <= 0) {
+      error = LineError(lineNumber, "frequency " + Shown(values[0]) + " Hz is not above 0");
+      return false;
+    }
+    if (!result.Points.empty() && values[0] <= result.Points.back().FrequencyHz) {
+      error = LineError(lineNumber, "frequency " + Shown(values[0]) + " Hz does not rise above " +
+                                        Shown(result.Points.back().FrequencyHz) + " Hz of line " +
+                                        std::to_string(result.LastDataLine));
+      return false;
+    }
+    if (result.Points.empty()) result.FirstDataLine = lineNumber;
+    result.LastDataLine = lineNumber;
+    result.Points.push_back({values[0], values[1], values[2]});
+  }
+  if (result.Points.empty()) {
+    error = firstFault.empty() ? "no data: no line begins with a number"
+                               : "no data line; the first candidate was " + firstFault;
+    return false;
+  }
+  result.HasPhase = columns == 3;
+  return true;
+}
