@@ -142,7 +142,7 @@ bool ReadMeasurement(std::string_view text, Measurement& result, std::string& er
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   size_t eof = text.find('\x1A');
   if (eof != std::string_view::npos) text = text.substr(0, eof);
-  if (Trim(text).find_first_not_of("\r\n") == std::string_view::npos) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     error = "the file is empty";
     return false;
   }
