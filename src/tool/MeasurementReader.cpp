@@ -153,8 +153,8 @@ bool ReadMeasurement(std::string_view text, Measurement& result, std::string& er
   std::string firstFault;  // the first line that began with a number but was no data line
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') end++;
     std::string_view line = Trim(text.substr(pos, end - pos));
     // CR LF, LF and a lone CR each end one line.
     pos = end;
