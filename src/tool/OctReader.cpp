@@ -77,6 +77,7 @@ bool ReadOctFile(const std::string& path, bool& autopower, std::vector<BandValue
   if (State.SpectrumFile.IsOpen) CloseTextFile(State.SpectrumFile);
   if (slot.Rejected) {
     SetConsoleSink(nullptr);
+    slot.OpenPath = nullptr;
     std::string messages = MessagesOf(Captured);
     error = path + " is refused by the viewer" + (messages.empty() ? "" : ": " + messages);
     return false;
@@ -84,6 +85,7 @@ bool ReadOctFile(const std::string& path, bool& autopower, std::vector<BandValue
   Captured.clear();
   LoadSpectrumData(1);
   SetConsoleSink(nullptr);
+  slot.OpenPath = nullptr;  // path belongs to the caller
   size_t beeps = 0;
   for (char c : Captured) beeps += c == '\a';
   if (beeps > 0) {

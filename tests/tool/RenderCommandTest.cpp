@@ -121,6 +121,8 @@ TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
     ASSERT_TRUE(ReadPalettePng(Dir + "/screen.png", picture));
 
     // The same keys through the viewer in this process.
+    char home[4096];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
     ASSERT_EQ(chdir(Dir.c_str()), 0);
     ResetProgramState();
     ForceHeadless(true);
@@ -130,8 +132,10 @@ TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
     SetConsoleSink(IgnoreConsole);
     char program[] = "lyraplot", option[] = "-p1", one[] = "ONE.OCT", two[] = "TWO.OCT";
     char* argv[] = {program, option, one, two, nullptr};
-    ASSERT_EQ(RunViewer(4, argv), 0);
+    int code = RunViewer(4, argv);
     SetConsoleSink(nullptr);
+    ASSERT_EQ(chdir(home), 0);
+    ASSERT_EQ(code, 0);
     std::vector<uint8_t> framebuffer(FramebufferPixels(), FramebufferPixels() + 640 * 480);
     EXPECT_TRUE(picture == framebuffer);
     size_t lit = 0;
