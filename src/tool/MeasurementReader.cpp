@@ -87,6 +87,72 @@ std::string Shown(double value) {
   return text;
 }
 
+// A band report of a sound level meter has its bands in rows: one row
+// "Band [Hz]" of frequencies, then rows of levels (maximum, minimum,
+// average) with a label in front, separated by tabs. The average (Leq) row
+// is taken when there is one, else the first row of levels.
+bool ReadBandRows(std::string_view text, Measurement& result) {
+  std::vector<double> frequencies;
+  std::vector<double> levels;
+  int frequencyLine = 0;
+  int lineNumber = 0;
+  bool levelsAreAverage = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') end++;
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') pos++;
+    if (pos < text.size() && text[pos] == '\n') pos++;
+    lineNumber++;
+
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (start <= line.size()) {
+      size_t tab = line.find('\t', start);
+      if (tab == std::string_view::npos) tab = line.size();
+      std::string_view field = Trim(line.substr(start, tab - start));
+      if (!field.empty()) fields.push_back(field);
+      start = tab + 1;
+    }
+    if (fields.size() < 3) continue;
+    double first;
+    if (ParseDecimal(fields[0], false, first)) continue;  // a label must lead the row
+    std::vector<double> values;
+    for (size_t i = 1; i < fields.size(); i++) {
+      double value;
+      if (!ParseDecimal(fields[i], false, value)) break;
+      values.push_back(value);
+    }
+    if (values.size() + 1 != fields.size()) continue;
+    std::string label(fields[0]);
+    for (char& c : label) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (frequencies.empty()) {
+      if (label.find("hz") == std::string::npos) continue;
+      for (size_t i = 0; i < values.size(); i++) {
+        if (values[i] <= 0 || (i > 0 && values[i] <= values[i - 1])) return false;
+      }
+      frequencies = values;
+      frequencyLine = lineNumber;
+      continue;
+    }
+    if (values.size() != frequencies.size()) continue;
+    bool average = label.find("eq") != std::string::npos;
+    if (levels.empty() || (average && !levelsAreAverage)) {
+      levels = values;
+      levelsAreAverage = average;
+    }
+  }
+  if (levels.empty()) return false;
+  for (size_t i = 0; i < frequencies.size(); i++)
+    result.Points.push_back({frequencies[i], levels[i], 0});
+  result.HasPhase = false;
+  result.FirstDataLine = frequencyLine;
+  result.LastDataLine = frequencyLine;
+  return true;
+}
+
 }  // namespace
 
 bool ParseDecimal(std::string_view field, bool decimalComma, double& value) {
@@ -218,6 +284,7 @@ bool ReadMeasurement(std::string_view text, Measurement& result, std::string& er
     result.LastDataLine = lineNumber;
     result.Points.push_back({values[0], values[1], values[2]});
   }
+  if (result.Points.empty() && ReadBandRows(text, result)) return true;
   if (result.Points.empty()) {
     error = firstFault.empty() ? "no data: no line begins with a number"
                                : "no data line; the first candidate was " + firstFault;

@@ -65,6 +65,11 @@ TEST(ConvertReader, ReadsEveryDialect) {
        "20 80 1\n40 82 2\n\x1A garbage\n",
        {{20, 80, 1}, {40, 82, 2}},
        true},
+      {"band rows of a level meter report, the average row taken",
+       "# RTA Results\n\tBand [Hz]\t20.0\t25.0 \t31.5\n\t\t[dB]\t[dB]\t[dB]\n"
+       "\tLZFmax\t60\t61\t62\n\tLZeq  \t50.5\t51\t52\n\tLZFmin\t40\t41\t42\n",
+       {{20, 50.5, 0}, {25, 51, 0}, {31.5, 52, 0}},
+       false},
   };
   for (const DialectCase& c : cases) {
     SCOPED_TRACE(c.Name);
