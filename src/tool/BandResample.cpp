@@ -7,6 +7,10 @@
 
 namespace {
 
+// 0.01 %: far below the 2.9 % between neighbouring 1/24-octave bands, and
+// above the rounding of a frequency written with three decimals.
+constexpr double SnapDecades = 4.5e-5;
+
 // values[i] belongs to logFrequency[i]; both rise with i.
 double InterpolateAt(const std::vector<double>& logFrequency, const std::vector<double>& values,
                      double logF) {
@@ -15,6 +19,10 @@ double InterpolateAt(const std::vector<double>& logFrequency, const std::vector<
   size_t upper = static_cast<size_t>(
       std::upper_bound(logFrequency.begin(), logFrequency.end(), logF) - logFrequency.begin());
   size_t lower = upper - 1;
+  // Data already in these bands, with their frequencies rounded as files
+  // hold them, keep their own values instead of a blend of neighbours.
+  if (logF - logFrequency[lower] < SnapDecades) return values[lower];
+  if (logFrequency[upper] - logF < SnapDecades) return values[upper];
   double t = (logF - logFrequency[lower]) / (logFrequency[upper] - logFrequency[lower]);
   return values[lower] + t * (values[upper] - values[lower]);
 }

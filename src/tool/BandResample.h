@@ -17,7 +17,8 @@ struct BandValue {
 // Autopower levels are power-averaged over the points between a band's edges
 // and interpolated at the centre where a band holds none; impedance
 // magnitudes are interpolated at the centres. Interpolation is linear over
-// log frequency, with the end values held beyond the measured range. Phase is
+// log frequency, with the end values held beyond the measured range; a point
+// within 0.01 % of a centre gives its own value. Phase is
 // unwrapped, interpolated at the centre and wrapped into (-180, 180].
 std::vector<BandValue> ResampleToBands(const Measurement& measurement, int n, bool autopower);
 
