@@ -69,7 +69,17 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
-  bytes.clear();
+  // Read straight into place, at the size the file has now; a file that
+  // grows meanwhile is read to its end all the same.
+  size_t expected = 0;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long size = std::ftell(file);
+    if (size > 0) expected = static_cast<size_t>(size);
+    std::rewind(file);
+  }
+  bytes.assign(expected, '\0');
+  size_t used = std::fread(bytes.data(), 1, expected, file);
+  bytes.resize(used);
   char buffer[65536];
   size_t count;
   while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -87,6 +89,25 @@ std::string Shown(double value) {
   return text;
 }
 
+// The next line of text from pos on, without its line end. Files with line
+// feeds end lines at LF (a CR before it belongs to the line end); files
+// without any end them at a lone CR, as old Macintosh programs wrote them.
+std::string_view NextLine(std::string_view text, size_t& pos, char lineEnd) {
+  const char* start = text.data() + pos;
+  const void* found = std::memchr(start, lineEnd, text.size() - pos);
+  size_t end = found == nullptr
+                   ? text.size()
+                   : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+  std::string_view line = text.substr(pos, end - pos);
+  pos = end < text.size() ? end + 1 : end;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+char LineEndOf(std::string_view text) {
+  return text.find('\n') != std::string_view::npos ? '\n' : '\r';
+}
+
 // A band report of a sound level meter has its bands in rows: one row
 // "Band [Hz]" of frequencies, then rows of levels (maximum, minimum,
 // average) with a label in front, separated by tabs. The average (Leq) row
@@ -97,14 +118,10 @@ bool ReadBandRows(std::string_view text, Measurement& result) {
   int frequencyLine = 0;
   int lineNumber = 0;
   bool levelsAreAverage = false;
+  char lineEnd = LineEndOf(text);
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') end++;
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') pos++;
-    if (pos < text.size() && text[pos] == '\n') pos++;
+    std::string_view line = NextLine(text, pos, lineEnd);
     lineNumber++;
 
     std::vector<std::string_view> fields;
@@ -156,6 +173,40 @@ bool ReadBandRows(std::string_view text, Measurement& result) {
 }  // namespace
 
 bool ParseDecimal(std::string_view field, bool decimalComma, double& value) {
+  // Most fields are short plain decimals ("1234.5678"). Their digits as an
+  // integer and a division by an exact power of ten give the correctly
+  // rounded value at once; everything else goes through from_chars.
+  static const double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  {
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < field.size() && (field[pos] == '+' || field[pos] == '-'))
+      negative = field[pos++] == '-';
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    bool point = false;
+    char mark = decimalComma ? ',' : '.';
+    for (; pos < field.size(); pos++) {
+      char c = field[pos];
+      if (c >= '0' && c <= '9') {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        digits++;
+        fractionDigits += point;
+      } else if (c == mark && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    if (pos == field.size() && digits > 0 && digits <= 15) {
+      double magnitude = static_cast<double>(mantissa) / ExactPowers[fractionDigits];
+      value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
   char buffer[128];
   size_t length = field.size();
   if (length == 0 || length >= sizeof buffer) return false;
@@ -213,19 +264,18 @@ bool ReadMeasurement(std::string_view text, Measurement& result, std::string& er
     return false;
   }
 
+  // A point a line of typically 20 bytes or more: room for all of them at
+  // once, rather than a dozen copies while the vector grows.
+  result.Points.reserve(text.size() / 16 + 16);
+
   Dialect dialect = Dialect::Undecided;
   int lineNumber = 0;
   int columns = 0;         // of the first data line: 2 or 3
   std::string firstFault;  // the first line that began with a number but was no data line
+  char lineEnd = LineEndOf(text);
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') end++;
-    std::string_view line = Trim(text.substr(pos, end - pos));
-    // CR LF, LF and a lone CR each end one line.
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') pos++;
-    if (pos < text.size() && text[pos] == '\n') pos++;
+    std::string_view line = Trim(NextLine(text, pos, lineEnd));
     lineNumber++;
     if (line.empty()) continue;
     char first = line[0];
