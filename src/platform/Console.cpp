@@ -1,17 +1,89 @@
-// PLACEHOLDER: the console is being written; these bodies only link.
+// The text console is standard output (or a test's sink). Output to a
+// terminal is made harmless: a file name full of escape sequences must not
+// be able to drive the user's terminal.
 #include "platform/Console.h"
 
+#include <signal.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
-void InitConsoleAndKeyboard() {}
-void ShutdownPlatform() {}
-void ClearConsole() {}
-void WriteConsoleLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+#include "platform/RuntimeError.h"
+#include "platform/Terminal.h"
+#include "platform/sdl/Window.h"
+
+namespace {
+
+ConsoleSink Sink = nullptr;
+bool Failed = false;  // a write failed: nothing more is tried, so the error report can go out
+
+[[noreturn]] void WriteFailed(int err) {
+  Failed = true;
+  __fpurge(stdout);
+  RuntimeError(WriteErrorCode(err), "cannot write to the console", "");
 }
-void WriteConsoleLine() { std::fputc('\n', stdout); }
-void Beep() { std::fputc(7, stdout); }
-void FlushConsole() { std::fflush(stdout); }
-bool ConsoleIsTerminal() { return false; }
-void SetConsoleSink(ConsoleSink) {}
+
+void Put(const char* bytes, size_t count) {
+  if (count == 0) return;
+  if (Sink != nullptr) {
+    Sink(bytes, count);
+    return;
+  }
+  if (Failed) return;
+  if (std::fwrite(bytes, 1, count, stdout) != count) WriteFailed(errno);
+}
+
+}  // namespace
+
+void InitConsoleAndKeyboard() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // A closed pipe on standard output is then a failed write (EPIPE) that
+  // ends the program with its error number, not a silent death.
+  signal(SIGPIPE, SIG_IGN);
+  AttachStdinKeys();
+}
+
+void ShutdownPlatform() {
+  RestoreTerminal();
+  if (WindowIsOpen()) CloseWindow();
+}
+
+bool ConsoleIsTerminal() {
+  return Sink == nullptr && isatty(STDOUT_FILENO);
+}
+
+void ClearConsole() {
+  if (ConsoleIsTerminal()) Put("\x1b[H\x1b[2J", 7);
+}
+
+void WriteConsoleLine(std::string_view text) {
+  if (ConsoleIsTerminal()) {
+    PutTerminalSafe(text, Put);
+  } else {
+    Put(text.data(), text.size());
+  }
+  Put("\n", 1);
+}
+
+void WriteConsoleLine() {
+  Put("\n", 1);
+}
+
+void Beep() {
+  Put("\a", 1);
+  FlushConsole();
+  if (WindowIsOpen()) PlayBeepTone();
+}
+
+void FlushConsole() {
+  if (Sink != nullptr || Failed) return;
+  if (std::fflush(stdout) != 0) WriteFailed(errno);
+}
+
+void SetConsoleSink(ConsoleSink sink) {
+  Sink = sink;
+}

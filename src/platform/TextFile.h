@@ -24,7 +24,7 @@ struct TextFile {
 };
 
 // 0 on success, else the DOS error number. A name that is not a regular file
-// (a directory, a device, a FIFO) counts as one that cannot be opened.
+// (a directory, a device, a FIFO) is refused unopened with AccessDenied (5).
 int16_t OpenTextFile(TextFile& file, const char* path);
 void OpenTextMemory(TextFile& file, const uint8_t* bytes, size_t count);
 // Reads the next line; a read error is fatal.

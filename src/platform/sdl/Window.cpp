@@ -1,11 +1,278 @@
-// PLACEHOLDER: the window is being written; these bodies only link.
+// The window front end. It draws with SDL's software path (the window
+// surface), which costs well under a millisecond to set up and a few a frame;
+// a 16-colour picture needs no GPU.
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
 
-bool OpenWindow() { return false; }
-void CloseWindow() {}
-bool WindowIsOpen() { return false; }
-void PresentWindow(const uint8_t*, const uint32_t*) {}
-void PollWindowKeys(void (*)(uint8_t), int) {}
-void PlayBeepTone() {}
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int PictureWidth = 640;
+constexpr int PictureHeight = 480;
+
+SDL_Window* Window;
+SDL_Surface* Picture;  // the last framebuffer shown, in 32-bit colour
+
+struct Tone {
+  bool Tried;  // the audio device is opened at the first beep, once
+  SDL_AudioDeviceID Device;
+};
+Tone Audio;
+
+// The largest 4:3 rectangle that fits the window, centred; the rest is black.
+SDL_Rect Letterbox(int width, int height) {
+  SDL_Rect box;
+  if (static_cast<long>(width) * PictureHeight > static_cast<long>(height) * PictureWidth) {
+    box.h = height;
+    box.w = height * PictureWidth / PictureHeight;
+  } else {
+    box.w = width;
+    box.h = width * PictureHeight / PictureWidth;
+  }
+  box.x = (width - box.w) / 2;
+  box.y = (height - box.h) / 2;
+  return box;
+}
+
+void ShowPicture() {
+  if (!Window || !Picture) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (!surface) return;
+  SDL_Rect box = Letterbox(surface->w, surface->h);
+  if (box.w == PictureWidth && box.h == PictureHeight) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_BlitSurface(Picture, nullptr, surface, &box);
+  } else {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_BlitScaled(Picture, nullptr, surface, &box);  // nearest neighbour
+  }
+  SDL_UpdateWindowSurface(Window);
+}
+
+// The largest whole multiple of 640 x 480 that fits the desktop's usable area.
+int WindowScale() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  int scale = usable.w / PictureWidth;
+  if (usable.h / PictureHeight < scale) scale = usable.h / PictureHeight;
+  return scale < 1 ? 1 : scale;
+}
+
+void DeliverExtended(void (*deliver)(uint8_t), uint8_t scanCode) {
+  deliver(0);
+  deliver(scanCode);
+}
+
+// The PC scan code of a key that has no character, or 0.
+uint8_t ScanCodeOf(SDL_Keycode key, bool shift) {
+  if (key >= SDLK_F1 && key <= SDLK_F10)
+    return static_cast<uint8_t>((shift ? 84 : 59) + (key - SDLK_F1));
+  switch (key) {
+    case SDLK_UP:
+    case SDLK_KP_8:
+      return 72;
+    case SDLK_DOWN:
+    case SDLK_KP_2:
+      return 80;
+    case SDLK_LEFT:
+    case SDLK_KP_4:
+      return 75;
+    case SDLK_RIGHT:
+    case SDLK_KP_6:
+      return 77;
+    case SDLK_HOME:
+    case SDLK_KP_7:
+      return 71;
+    case SDLK_END:
+    case SDLK_KP_1:
+      return 79;
+    case SDLK_PAGEUP:
+    case SDLK_KP_9:
+      return 73;
+    case SDLK_PAGEDOWN:
+    case SDLK_KP_3:
+      return 81;
+    case SDLK_INSERT:
+    case SDLK_KP_0:
+      return 82;
+    case SDLK_DELETE:
+    case SDLK_KP_PERIOD:
+      return 83;
+    default:
+      return 0;
+  }
+}
+
+// A control key's character, or 0.
+uint8_t ControlCharacterOf(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 13;
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    default:
+      return 0;
+  }
+}
+
+void HandleKey(const SDL_KeyboardEvent& event, void (*deliver)(uint8_t)) {
+  const SDL_Keycode key = event.keysym.sym;
+  const Uint16 mod = event.keysym.mod;
+  const bool shift = (mod & KMOD_SHIFT) != 0;
+  // With Num Lock on, the keypad types digits, which arrive as text.
+  const bool keypadDigit = key >= SDLK_KP_1 && key <= SDLK_KP_PERIOD && (mod & KMOD_NUM);
+  if (const uint8_t scan = keypadDigit ? 0 : ScanCodeOf(key, shift)) {
+    DeliverExtended(deliver, scan);
+  } else if (const uint8_t control = ControlCharacterOf(key)) {
+    deliver(control);
+  } else if ((mod & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z) {
+    deliver(static_cast<uint8_t>(key - SDLK_a + 1));  // no text event comes for these
+  }
+}
+
+// Printable keys arrive as text, so that the keyboard layout and Shift are
+// applied as the desktop does; only characters of plain ASCII are passed on.
+void HandleText(const char* text, void (*deliver)(uint8_t)) {
+  for (const char* c = text; *c; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte >= 32 && byte < 127) deliver(byte);
+  }
+}
+
+void HandleEvent(const SDL_Event& event, void (*deliver)(uint8_t)) {
+  switch (event.type) {
+    case SDL_QUIT:
+      DeliverExtended(deliver, 68);  // closing the window counts as F10
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          // SDL_QUIT follows for the last window; one F10 is enough.
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          ShowPicture();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      HandleKey(event.key, deliver);
+      break;
+    case SDL_TEXTINPUT:
+      HandleText(event.text.text, deliver);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool OpenWindow() {
+  if (Window) return true;
+#if defined(__linux__)
+  // Only a desktop counts as a display. Without one, SDL would try the
+  // console's graphics device and take the screen away from the terminal, and
+  // the Wayland library would complain on standard error.
+  const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+#endif
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the console owns the signals
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const int scale = WindowScale();
+  Window = SDL_CreateWindow("LYRAPLOT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            PictureWidth * scale, PictureHeight * scale, SDL_WINDOW_RESIZABLE);
+  Picture =
+      SDL_CreateRGBSurfaceWithFormat(0, PictureWidth, PictureHeight, 32, SDL_PIXELFORMAT_XRGB8888);
+  if (!Window || !Picture) {
+    CloseWindow();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(Window, PictureWidth / 4, PictureHeight / 4);
+  SDL_FillRect(Picture, nullptr, 0);
+  SDL_StartTextInput();
+  ShowPicture();
+  return true;
+}
+
+// Ends all of SDL, the beep's audio device included (it is opened again at
+// the next beep), so that nothing of it outlives the window.
+void CloseWindow() {
+  if (Picture) SDL_FreeSurface(Picture);
+  if (Window) SDL_DestroyWindow(Window);
+  if (Picture || Window || Audio.Tried) SDL_Quit();
+  Picture = nullptr;
+  Window = nullptr;
+  Audio = Tone{};
+}
+
+bool WindowIsOpen() {
+  return Window != nullptr;
+}
+
+void PresentWindow(const uint8_t* pixels, const uint32_t* paletteRgb) {
+  if (!Window || !Picture) return;
+  if (SDL_LockSurface(Picture) != 0) return;
+  for (int y = 0; y < PictureHeight; ++y) {
+    const uint8_t* from = pixels + y * PictureWidth;
+    auto* to =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(Picture->pixels) + y * Picture->pitch);
+    for (int x = 0; x < PictureWidth; ++x) to[x] = paletteRgb[from[x] & 15];
+  }
+  SDL_UnlockSurface(Picture);
+  ShowPicture();
+}
+
+void PollWindowKeys(void (*deliver)(uint8_t byte), int timeoutMs) {
+  if (!Window) return;
+  SDL_Event event;
+  if (!SDL_PollEvent(&event)) {
+    if (timeoutMs <= 0 || !SDL_WaitEventTimeout(&event, timeoutMs)) return;
+  }
+  do HandleEvent(event, deliver);
+  while (SDL_PollEvent(&event));
+}
+
+void PlayBeepTone() {
+  constexpr int Rate = 22050, Hertz = 880, Milliseconds = 100;
+  if (!Audio.Tried) {
+    Audio.Tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec wanted;
+    std::memset(&wanted, 0, sizeof wanted);
+    wanted.freq = Rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 1024;
+    Audio.Device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (Audio.Device == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return;
+    }
+    SDL_PauseAudioDevice(Audio.Device, 0);
+  }
+  if (Audio.Device == 0) return;
+  // Beeps in quick succession do not pile up into a long tone.
+  if (SDL_GetQueuedAudioSize(Audio.Device) > Rate * sizeof(int16_t) / 20) return;
+  static int16_t samples[Rate * Milliseconds / 1000];
+  constexpr int HalfPeriod = Rate / Hertz / 2;
+  for (int i = 0; i < static_cast<int>(sizeof samples / sizeof samples[0]); ++i)
+    samples[i] = (i / HalfPeriod) % 2 ? 6000 : -6000;
+  SDL_QueueAudio(Audio.Device, samples, sizeof samples);
+}

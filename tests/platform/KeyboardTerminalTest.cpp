@@ -1,0 +1,214 @@
+// A real terminal on standard input: a child runs with a pseudo-terminal as
+// its controlling terminal, standard input and output.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/Console.h"
+#include "platform/Keyboard.h"
+#include "platform/RuntimeError.h"
+#include "platform/Terminal.h"
+
+namespace {
+
+struct TerminalChild {
+  pid_t Pid = -1;
+  int Master = -1;
+  int Slave = -1;  // kept by the parent, so the settings can be read after the child is gone
+  struct termios Before;
+  std::string Output;
+
+  // Reads the child's output until it holds text or the time is up.
+  bool WaitFor(const std::string& text, int timeoutMs = 5000) {
+    for (int waited = 0; Output.find(text) == std::string::npos; waited += 50) {
+      if (waited >= timeoutMs) return false;
+      struct pollfd fd = {Master, POLLIN, 0};
+      if (poll(&fd, 1, 50) == 1 && (fd.revents & POLLIN)) {
+        char buffer[256];
+        ssize_t got = read(Master, buffer, sizeof buffer);
+        if (got > 0) Output.append(buffer, got);
+      }
+    }
+    return true;
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(Pid, &status, 0);
+    return status;
+  }
+  ~TerminalChild() {
+    if (Master >= 0) close(Master);
+    if (Slave >= 0) close(Slave);
+  }
+};
+
+// Starts body in a child on a fresh terminal, after InitConsoleAndKeyboard
+// and a "ready" line.
+template <class Body>
+void StartOnTerminal(TerminalChild& child, Body body) {
+  ASSERT_EQ(openpty(&child.Master, &child.Slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(tcgetattr(child.Slave, &child.Before), 0);
+  std::fflush(nullptr);
+  child.Pid = fork();
+  if (child.Pid == 0) {
+    alarm(20);
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, SIG_DFL);
+    setsid();
+    ioctl(child.Slave, TIOCSCTTY, 0);
+    dup2(child.Slave, STDIN_FILENO);
+    dup2(child.Slave, STDOUT_FILENO);
+    dup2(child.Slave, STDERR_FILENO);
+    close(child.Master);
+    close(child.Slave);
+    ResetKeySources();
+    InitConsoleAndKeyboard();
+    WriteConsoleLine("ready");
+    FlushConsole();
+    body();
+    _exit(0);
+  }
+  ASSERT_TRUE(child.WaitFor("ready")) << child.Output;
+}
+
+void ExpectRestored(const TerminalChild& child) {
+  struct termios after;
+  ASSERT_EQ(tcgetattr(child.Slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, child.Before.c_lflag);
+  EXPECT_EQ(after.c_iflag, child.Before.c_iflag);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+}
+
+TEST(KeyboardTerminal, RawModeDecodesKeysAndIsUndoneAtTheEnd) {
+  TerminalChild child;
+  StartOnTerminal(child, [] {
+    std::string keys = "keys";
+    for (uint8_t key = 0; key != 'q';) {
+      key = GetKey();
+      keys += " " + std::to_string(key);
+    }
+    WriteConsoleLine(keys + ".");
+    ExitProgram(0);
+  });
+  struct termios raw;
+  ASSERT_EQ(tcgetattr(child.Slave, &raw), 0);
+  EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
+  EXPECT_FALSE(raw.c_iflag & ICRNL);
+  EXPECT_TRUE(raw.c_lflag & ISIG);   // Ctrl-C still interrupts
+  EXPECT_TRUE(raw.c_oflag & OPOST);  // '\n' still returns the carriage
+
+  child.Type("\x1b[15~\x1bOP\r\x1b[1;2P\x7f\x1b");
+  usleep(200 * 1000);  // the Esc stands alone
+  child.Type("Iq");
+  EXPECT_TRUE(child.WaitFor("keys 0 63 0 59 13 0 84 8 27 73 113.\r\n")) << child.Output;
+  int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectRestored(child);
+}
+
+TEST(KeyboardTerminal, SignalsAndFatalErrorsRestoreTheTerminal) {
+  struct Case {
+    const char* Label;
+    int Send;           // signal sent to the child, or 0
+    const char* Typed;  // typed at the child's terminal
+    int EndSignal;      // the signal that ends it, or 0
+    int ExitCode;       // otherwise its exit code
+  } cases[] = {
+      {"SIGTERM", SIGTERM, "", SIGTERM, 0},   {"SIGINT", SIGINT, "", SIGINT, 0},
+      {"SIGHUP", SIGHUP, "", SIGHUP, 0},      {"SIGQUIT", SIGQUIT, "", SIGQUIT, 0},
+      {"Ctrl-C typed", 0, "\x03", SIGINT, 0}, {"run-time error", 0, "e", 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TerminalChild child;
+    StartOnTerminal(child, [] {
+      for (;;) {
+        if (GetKey() == 'e') RuntimeError(DiskReadError, "cannot read", "A\x1b[2J.OCT");
+      }
+    });
+    if (c.Send != 0) kill(child.Pid, c.Send);
+    if (*c.Typed != 0) child.Type(c.Typed);
+    int status = child.Wait();
+    if (c.EndSignal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.EndSignal) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.ExitCode) << status;
+      EXPECT_TRUE(child.WaitFor("Runtime error 100: cannot read A?[2J.OCT\r\n")) << child.Output;
+    }
+    ExpectRestored(child);
+  }
+}
+
+TEST(KeyboardTerminal, SuspendingGivesTheTerminalBackUntilTheProgramGoesOn) {
+  TerminalChild child;
+  StartOnTerminal(child, [] {
+    if (GetKey() == 'x') ExitProgram(7);
+  });
+  kill(child.Pid, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child.Pid, &status, WUNTRACED), child.Pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  ExpectRestored(child);
+  kill(child.Pid, SIGCONT);
+  struct termios raw;
+  for (int i = 0; i < 100; ++i) {  // raw again once it runs
+    ASSERT_EQ(tcgetattr(child.Slave, &raw), 0);
+    if (!(raw.c_lflag & ICANON)) break;
+    usleep(10 * 1000);
+  }
+  EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
+  child.Type("x");
+  status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  ExpectRestored(child);
+}
+
+TEST(KeyboardTerminal, AProgramStartedInTheBackgroundLeavesTheTerminalAlone) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios before;
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);  // a process group that is not the terminal's foreground
+      ResetKeySources();
+      InitConsoleAndKeyboard();
+      // No window and no terminal: no key source, so F10 is waiting.
+      bool ok = KeyWaiting() && GetKey() == 0 && GetKey() == ScanF10;
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(job, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct termios after;
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  close(master);
+  close(slave);
+}
+
+}  // namespace
