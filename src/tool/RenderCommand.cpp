@@ -82,7 +82,8 @@ void RedirectToNull(int fd, int flags) {
   ssize_t ignored = write(doneFd, &done, 1);
   (void)ignored;
   close(doneFd);
-  if (BeepCount > 0)
+  if (BeepCount == 1) std::fputs("lyratool render: the viewer beeped once\n", stderr);
+  if (BeepCount > 1)
     std::fprintf(stderr, "lyratool render: the viewer beeped %zu times\n", BeepCount);
   if (code != 0) {
     std::fprintf(stderr, "lyratool render: the viewer ended with exit status %d\n", code);

@@ -152,6 +152,22 @@ TEST_F(RenderCommandTest, ViewerThatEndsAtStartUpLeavesNoPicture) {
   EXPECT_FALSE(Exists("screen.png"));
 }
 
+TEST_F(RenderCommandTest, BeepsAreCountedNotRung) {
+  WriteSpectrum("ONE.OCT", true, 70);
+  // F7 with no curve shown is refused with a beep.
+  const struct {
+    const char* Keys;
+    const char* Report;
+  } cases[] = {{"F7", "the viewer beeped once"}, {"F7 F7 F7", "the viewer beeped 3 times"}};
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(Run(std::string("--keys '") + c.Keys + "' --out s.png ONE.OCT", &errors), 0);
+    EXPECT_NE(errors.find(c.Report), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\a'), std::string::npos);
+    EXPECT_TRUE(Exists("s.png"));
+  }
+}
+
 TEST_F(RenderCommandTest, UsageErrorsGiveStatusTwo) {
   WriteSpectrum("ONE.OCT", true, 70);
   for (const char* arguments : {"ONE.OCT", "--keys 'F1 F13' --out s.png ONE.OCT", "--out",
