@@ -2,11 +2,10 @@
 // window, a list of keys pressed, and the final screen as a PNG picture.
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,44 +60,24 @@ void RedirectToNull(int fd, int flags) {
   }
 }
 
-// Runs in the child process: the viewer may end the process itself (a
-// start-up message that ends the program, a run-time error), which must not
-// end lyratool with it. Writes one byte to doneFd when the viewer returned.
-[[noreturn]] void RenderInChild(std::vector<std::string> viewerArguments, const std::string& keys,
-                                const std::string& outPath, int doneFd) {
-  // The keys come from the script alone, and nothing of the viewer's console
-  // reaches standard output.
-  RedirectToNull(STDIN_FILENO, O_RDONLY);
-  RedirectToNull(STDOUT_FILENO, O_WRONLY);
-  ForceHeadless(true);
-  SetKeyScript(keys);
-  SetConsoleSink(ConsoleToStderr);
-  std::vector<char*> argv;
-  for (std::string& argument : viewerArguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int code = RunViewer(static_cast<int>(argv.size() - 1), argv.data());
-  SetConsoleSink(nullptr);
-  char done = 1;
-  ssize_t ignored = write(doneFd, &done, 1);
-  (void)ignored;
-  close(doneFd);
+void ReportBeeps() {
   if (BeepCount == 1) std::fputs("lyratool render: the viewer beeped once\n", stderr);
   if (BeepCount > 1)
     std::fprintf(stderr, "lyratool render: the viewer beeped %zu times\n", BeepCount);
-  if (code != 0) {
-    std::fprintf(stderr, "lyratool render: the viewer ended with exit status %d\n", code);
-    std::fflush(stderr);
-    _exit(1);
-  }
-  std::string error;
-  if (!WritePalettePng(outPath.c_str(), ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb,
-                       16, error)) {
-    std::fprintf(stderr, "lyratool render: %s\n", error.c_str());
-    std::fflush(stderr);
-    _exit(1);
-  }
-  std::fflush(stderr);
-  _exit(0);
+}
+
+bool ViewerRunning = false;
+
+// The viewer ends the process itself where it would end the program (a
+// start-up message with exit code 255, a run-time error with its number);
+// its exit code is then lyratool's, and this says why no picture came.
+void ReportViewerEnd() {
+  if (!ViewerRunning) return;
+  ReportBeeps();
+  std::fputs(
+      "lyratool render: the viewer ended the program before its command loop finished; "
+      "no picture written\n",
+      stderr);
 }
 
 }  // namespace
@@ -144,44 +123,40 @@ int RenderCommand(int argc, char** argv) {
   if (outPath.empty()) return UsageError("--out SCREEN.png is needed");
   keys += std::string("\0D", 2);  // F10 ends the viewer after the last key
 
-  int done[2];
-  if (pipe(done) != 0) {
-    std::fprintf(stderr, "lyratool render: %s\n", std::strerror(errno));
-    return 1;
-  }
+  // The keys come from the script alone, and nothing of the viewer's console
+  // reaches standard output.
   std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t child = fork();
-  if (child < 0) {
-    std::fprintf(stderr, "lyratool render: %s\n", std::strerror(errno));
+  int savedStdin = dup(STDIN_FILENO);
+  int savedStdout = dup(STDOUT_FILENO);
+  RedirectToNull(STDIN_FILENO, O_RDONLY);
+  RedirectToNull(STDOUT_FILENO, O_WRONLY);
+  ForceHeadless(true);
+  SetKeyScript(keys);
+  SetConsoleSink(ConsoleToStderr);
+  BeepCount = 0;
+  static bool handlerSet = false;
+  if (!handlerSet) handlerSet = std::atexit(ReportViewerEnd) == 0;
+  std::vector<char*> viewerArgv;
+  for (std::string& argument : viewerArguments) viewerArgv.push_back(argument.data());
+  viewerArgv.push_back(nullptr);
+  ViewerRunning = true;
+  int code = RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data());
+  ViewerRunning = false;
+  SetConsoleSink(nullptr);
+  dup2(savedStdin, STDIN_FILENO);
+  dup2(savedStdout, STDOUT_FILENO);
+  close(savedStdin);
+  close(savedStdout);
+  ReportBeeps();
+  if (code != 0) {
+    std::fprintf(stderr, "lyratool render: the viewer ended with exit status %d\n", code);
     return 1;
   }
-  if (child == 0) {
-    close(done[0]);
-    RenderInChild(viewerArguments, keys, outPath, done[1]);
-  }
-  close(done[1]);
-  char byte = 0;
-  ssize_t got;
-  do {
-    got = read(done[0], &byte, 1);
-  } while (got < 0 && errno == EINTR);
-  close(done[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  bool viewerReturned = got == 1;
-  if (!viewerReturned) {
-    if (WIFEXITED(status)) {
-      std::fprintf(stderr,
-                   "lyratool render: the viewer ended the program with exit status %d before its "
-                   "command loop finished; no picture written\n",
-                   WEXITSTATUS(status));
-    } else {
-      std::fprintf(stderr, "lyratool render: the viewer was stopped by signal %d\n",
-                   WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    }
+  std::string error;
+  if (!WritePalettePng(outPath.c_str(), ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb,
+                       16, error)) {
+    std::fprintf(stderr, "lyratool render: %s\n", error.c_str());
     return 1;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  return 0;
 }

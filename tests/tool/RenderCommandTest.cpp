@@ -146,8 +146,9 @@ TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
 
 TEST_F(RenderCommandTest, ViewerThatEndsAtStartUpLeavesNoPicture) {
   std::string errors;
-  EXPECT_EQ(Run("--out screen.png MISSING.OCT", &errors), 1);
-  EXPECT_NE(errors.find("exit status 255"), std::string::npos) << errors;
+  // The viewer's own exit code: no usable file name.
+  EXPECT_EQ(Run("--out screen.png MISSING.OCT", &errors), 255);
+  EXPECT_NE(errors.find("no picture written"), std::string::npos) << errors;
   EXPECT_NE(errors.find("MISSING.OCT"), std::string::npos) << errors;  // the viewer's own message
   EXPECT_FALSE(Exists("screen.png"));
 }
