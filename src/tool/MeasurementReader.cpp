@@ -79,6 +79,16 @@ Dialect DialectOf(std::string_view line) {
   return words >= 2 ? Dialect::BlankDecimalComma : Dialect::Comma;
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool StartsLikeNumber(std::string_view line) {
+  size_t pos = line.size() > 0 && (line[0] == '+' || line[0] == '-') ? 1 : 0;
+  if (pos < line.size() && line[pos] == '.') pos++;
+  return pos < line.size() && IsDigit(line[pos]);
+}
+
 std::string LineError(int lineNumber, const std::string& what) {
   return "line " + std::to_string(lineNumber) + ": " + what;
 }
@@ -292,8 +302,16 @@ bool ReadMeasurement(std::string_view text, Measurement& result, std::string& er
     std::string_view fields[3];
     int count = SplitFields(line, separator, fields);
     double values[3] = {0, 0, 0};
-    // Column headers and any other text: the line is not data.
-    if (count == 0 || !ParseDecimal(fields[0], decimalComma, values[0])) continue;
+    // Column headers and any other text: the line is not data. Once the data
+    // have begun, a line that starts like a number but is none ("20.5.1",
+    // "20 80 0" in a semicolon file) is a broken data line, not a comment.
+    if (count == 0 || !ParseDecimal(fields[0], decimalComma, values[0])) {
+      if (!result.Points.empty() && StartsLikeNumber(line)) {
+        error = LineError(lineNumber, "\"" + std::string(fields[0]) + "\" is not a frequency");
+        return false;
+      }
+      continue;
+    }
 
     int lineColumns = columns;
     if (lineColumns == 0)

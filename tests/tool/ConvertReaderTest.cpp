@@ -102,6 +102,8 @@ TEST(ConvertReader, RefusesBrokenInputNamingTheLine) {
       {"20 80 0\n40 81\n", "line 2: expected frequency, magnitude and phase"},
       {"20 80 0\n40 nan 0\n", "line 2"},
       {"20 x\n40 y\n", "no data line; the first candidate was line 1"},
+      {"20;80;0\n40 81 0\n", "line 2: \"40 81 0\" is not a frequency"},
+      {"20 80 0\n20.5.1 81 0\n", "line 2: \"20.5.1\" is not a frequency"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
