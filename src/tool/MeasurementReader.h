@@ -21,8 +21,10 @@ struct Measurement {
 };
 
 // Reads every data line of text. A data line is one whose first field is a
-// number; every other line (comments after *, #, ;, column headers, blank
-// lines) is skipped. On failure returns false and error names the line.
+// number; every other line (comments after *, #, ;, % or !, column headers,
+// blank lines) is skipped. A sound level meter's report with its bands in
+// rows is read when no line holds data in columns. On failure returns false
+// and error names the line.
 bool ReadMeasurement(std::string_view text, Measurement& result, std::string& error);
 
 // One field as a strict decimal number: optional sign, digits with an
