@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,9 @@ const char RenderUsage[] =
     "\n"
     "Runs the viewer on its command line without a window, presses the keys and\n"
     "then F10, and writes the final screen as a 640x480 PNG picture. The viewer's\n"
-    "console messages go to standard error.\n"
+    "console messages go to standard error. When the viewer itself ends the\n"
+    "program (no usable file: 255, a run-time error: its number), that is the\n"
+    "exit status and no picture is written.\n"
     "\n"
     "  --keys NAMES  blank-separated: F1..F10, S-F1..S-F10, Up, Down, Left, Right,\n"
     "                Home, End, PgUp, PgDn, Ins, Del, Enter, Esc, Tab, Backspace,\n"
