@@ -1,4 +1,33 @@
-// PLACEHOLDER: start-up is being written; this body only links.
 #include "driver/Startup.h"
 
-int RunViewer(int, char**) { return 0; }
+#include "display/DrawFrame.h"
+#include "driver/ProgramState.h"
+#include "driver/StartupSteps.h"
+#include "interaction/CommandLoop.h"
+#include "platform/Console.h"
+#include "platform/RuntimeError.h"
+
+void SetStartValues() {
+  State.Inverted = false;
+  State.ForeColor = 15;
+  State.BackColor = 0;
+  State.PhaseView = false;
+  State.OptionCount = 0;
+  State.PrinterType = 1;
+  State.PrintMode = 0;
+}
+
+int RunViewer(int argc, char** argv) {
+  InitConsoleAndKeyboard();
+  SetStartValues();
+  ParseOptions(argc, argv);
+  ClearConsole();  // wipes the usage text a help option showed
+  AcceptFileArguments(argc, argv);
+  ChooseDataKind();
+  FlushConsole();
+  InitDisplay();
+  DrawFrame();
+  CommandLoop();
+  ShutdownPlatform();
+  return ExitNormal;
+}

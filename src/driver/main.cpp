@@ -1,3 +1,5 @@
 #include "driver/Startup.h"
 
-int main(int argc, char** argv) { return RunViewer(argc, argv); }
+int main(int argc, char** argv) {
+  return RunViewer(argc, argv);
+}

@@ -29,6 +29,7 @@ struct ShortText {
   void Append(std::string_view text) {
     size_t room = static_cast<size_t>(Capacity - Length);
     size_t count = text.size() < room ? text.size() : room;
+    if (count == 0) return;  // an empty view may carry no pointer at all
     std::memcpy(Chars + Length, text.data(), count);
     Length = static_cast<uint8_t>(Length + count);
     Chars[Length] = 0;

@@ -1,0 +1,65 @@
+// Header check and data loading of a full file (278 data lines), from disk
+// and from memory.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/ProgramState.h"
+#include "spectrum/CheckSpectrumHeader.h"
+#include "spectrum/LoadSpectrumData.h"
+
+static std::string FullFile() {
+  std::string text =
+      "#This file contains data created by TAMRIX.EXE\r\nTitle Bass driver in free air\r\n"
+      "Date 1996-04-12\r\nTime 10:41\r\nResolution 1/24 octave\r\n"
+      "Result type Autopower Spectrum [dB]\r\nAverages 8\r\nWindow Hanning\r\n"
+      "Reference 1 V\r\nComment none\r\nF [Hz]\tAmpl [dB]\tPhase [\xF8]\r\n";
+  char line[64];
+  for (int k = 0; k < PointCapacity; ++k) {
+    std::snprintf(line, sizeof line, "%.2f\t%.3f\t%.2f\r\n", 9.0 * (1.0 + k * 0.0289),
+                  60.0 + (k % 37) * 0.731, -90.0 + (k % 181));
+    text += line;
+  }
+  return text;
+}
+
+static void BM_CheckAndLoadFile(benchmark::State& state) {
+  char path[] = "/tmp/lyrabench-XXXXXX";
+  int fd = mkstemp(path);
+  std::string text = FullFile();
+  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  close(fd);
+  ResetProgramState();
+  State.FileCount = 1;
+  State.Slots[1].FileName.Assign("BENCH.OCT");
+  State.Slots[1].OpenPath = path;
+  for (auto _ : state) {
+    CheckSpectrumHeader(1);
+    CloseTextFile(State.SpectrumFile);
+    State.Slots[1].Loaded = false;
+    LoadSpectrumData(1);
+    benchmark::DoNotOptimize(State.Slots[1].Level[PointCapacity - 1]);
+  }
+  if (State.Slots[1].LineCount != HeaderLines + PointCapacity) state.SkipWithError("not loaded");
+  unlink(path);
+}
+BENCHMARK(BM_CheckAndLoadFile)->Unit(benchmark::kMicrosecond);
+
+static void BM_LoadLinesFromMemory(benchmark::State& state) {
+  std::string text = FullFile();
+  ResetProgramState();
+  for (auto _ : state) {
+    OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    ReadSpectrumLines(1);
+    CloseTextFile(State.SpectrumFile);
+    benchmark::DoNotOptimize(State.Slots[1].Level[PointCapacity - 1]);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LoadLinesFromMemory)->Unit(benchmark::kMicrosecond);

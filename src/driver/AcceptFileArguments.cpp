@@ -1,0 +1,58 @@
+#include <cstdint>
+#include <string_view>
+
+#include "driver/ProgramState.h"
+#include "driver/ShowConsoleMessage.h"
+#include "driver/StartupSteps.h"
+#include "spectrum/CheckSpectrumHeader.h"
+
+// Takes parameter into slot's FileName (its first 255 characters, a to z made
+// upper case, for every message and the legend) and OpenPath (the whole
+// parameter as typed, by which the file is opened; argv lives for the run).
+static void TakeParameter(int16_t slot, const char* parameter) {
+  SpectrumSlot& s = State.Slots[slot];
+  s.FileName.Assign(parameter);
+  for (int i = 0; i < s.FileName.Length; ++i) {
+    char c = s.FileName.Chars[i];
+    if (c >= 'a' && c <= 'z') s.FileName.Chars[i] = static_cast<char>(c - 'a' + 'A');
+  }
+  s.OpenPath = parameter;
+  s.Rejected = false;
+}
+
+void AcceptFileArguments(int argc, char** argv) {
+  int parameterCount = argc > 0 ? argc - 1 : 0;
+  int nameCount = parameterCount - State.OptionCount;
+  State.CurrentSlot = 1;
+  State.SkippedCount = 0;
+  if (nameCount > SlotCount) {
+    State.FileCount = SlotCount;
+    ShowConsoleMessage(TooManyFiles, State.CurrentSlot);
+  } else {
+    State.FileCount = static_cast<int16_t>(nameCount > 0 ? nameCount : 0);
+  }
+  if (State.FileCount == 0) ShowConsoleMessage(NoFileName, State.CurrentSlot);
+
+  while (State.CurrentSlot <= State.FileCount) {
+    int16_t slot = State.CurrentSlot;
+    // Counted as if every option stood in front of the names: with options
+    // after a name, the names before them are skipped and options examined.
+    int number = State.CurrentSlot + State.SkippedCount + State.OptionCount;
+    if (number > parameterCount) break;  // only with a saturated OptionCount
+    TakeParameter(slot, argv[number]);
+
+    if (State.Slots[slot].FileName.View().ends_with(".OCT")) {
+      CheckSpectrumHeader(slot);
+    } else {
+      ShowConsoleMessage(InvalidFileName, slot);
+    }
+    if (State.SpectrumFile.IsOpen) CloseTextFile(State.SpectrumFile);
+
+    if (State.Slots[slot].Rejected) {
+      --State.FileCount;
+      --State.CurrentSlot;
+      ++State.SkippedCount;
+    }
+    ++State.CurrentSlot;
+  }
+}

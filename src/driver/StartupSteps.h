@@ -1,0 +1,14 @@
+#pragma once
+// The steps of start-up, in the order RunViewer calls them. Parameters are
+// argv[1] to argv[argc - 1], numbered from 1; each argv element is one
+// parameter, blanks inside it included.
+
+// Start values of the fields start-up owns.
+void SetStartValues();
+// Options anywhere on the command line; -h and -? show the usage text.
+void ParseOptions(int argc, char** argv);
+// Fills slots 1 to FileCount from the file names, each checked and refused
+// files reported; ends the program with 255 when no name is left.
+void AcceptFileArguments(int argc, char** argv);
+// MixedTypes and DataKind from the accepted slots; warns of mixed kinds.
+void ChooseDataKind();

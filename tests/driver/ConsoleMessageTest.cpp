@@ -1,0 +1,97 @@
+// The console messages in the program's own process: texts, marks, and the
+// two ways to exit code 255.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/ProgramState.h"
+#include "driver/RunLyraplot.h"
+#include "driver/ShowConsoleMessage.h"
+#include "platform/Console.h"
+#include "platform/Keyboard.h"
+
+namespace {
+
+std::string Captured;
+void Capture(const char* bytes, size_t count) {
+  Captured.append(bytes, count);
+}
+
+class ConsoleMessage : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    SetKeyScript("");  // a key is always waiting
+    Captured.clear();
+    SetConsoleSink(Capture);
+    State.FileCount = 3;
+    State.Slots[2].FileName.Assign("WOOFER.OCT");
+  }
+  void TearDown() override { SetConsoleSink(nullptr); }
+};
+
+TEST_F(ConsoleMessage, TextsAndMarks) {
+  struct Case {
+    uint8_t Kind;
+    std::vector<std::string> Lines;
+    bool Usage;
+    bool Marks;
+  };
+  const std::string prompt = "Press any key to continue . . .";
+  const std::vector<Case> cases = {
+      {InvalidFileName,
+       {"Error: WOOFER.OCT is no valid filename -> file ignored! Correct usage:"},
+       true,
+       true},
+      {TooManyFiles,
+       {"Error: too many arguments passed over, only 6 files accepted!"},
+       true,
+       false},
+      {ForeignFile,
+       {"Error: data of file WOOFER.OCT not created with TAMRIX.EXE -> file ignored"},
+       false,
+       true},
+      {BadStructure,
+       {"Error: incorrect data structure -> file WOOFER.OCT ignored", prompt},
+       false,
+       true},
+      {MixedKinds,
+       {"Warning: Autopower and Impedance data cannot be displayed in paralell!", prompt},
+       false,
+       false},
+      {Help, {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Kind));
+    Captured.clear();
+    State.Slots[2].Rejected = false;
+    ShowConsoleMessage(c.Kind, 2);
+    std::vector<std::string> expected = c.Lines;
+    std::vector<std::string> usage = UsageLines();
+    if (c.Usage) expected.insert(expected.end(), usage.begin(), usage.end());
+    EXPECT_EQ(Captured, Lines(expected));
+    EXPECT_EQ(State.Slots[2].Rejected, c.Marks);
+    EXPECT_FALSE(State.Slots[1].Rejected);
+  }
+}
+
+// A file name that fills a whole text still makes the whole message.
+TEST_F(ConsoleMessage, LongestNameIsNotCut) {
+  const std::string name = std::string(251, 'N') + ".OCT";
+  State.Slots[2].FileName.Assign(name);
+  ShowConsoleMessage(ForeignFile, 2);
+  EXPECT_EQ(Captured,
+            "Error: data of file " + name + " not created with TAMRIX.EXE -> file ignored\n");
+}
+
+TEST_F(ConsoleMessage, NoFileNameEndsWith255) {
+  EXPECT_EXIT(ShowConsoleMessage(NoFileName, 0), testing::ExitedWithCode(255), "");
+}
+
+TEST_F(ConsoleMessage, LastCandidateRefusedEndsWith255) {
+  State.FileCount = 1;
+  EXPECT_EXIT(ShowConsoleMessage(InvalidFileName, 2), testing::ExitedWithCode(255), "");
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Runs the real lyraplot as a user would: in a scratch folder of its own,
+// keys piped to standard input, no display to open a window on.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct ScratchFolder {
+  ScratchFolder();
+  ~ScratchFolder();
+  // Writes a file (bytes as given) into the folder.
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Path;
+};
+
+struct RunResult {
+  std::string Out;
+  std::string Err;
+  int ExitCode = -1;  // -1 when the program died from a signal
+};
+
+// Runs lyraplot with these parameters in folder, writes keys and closes its
+// standard input (whose end counts as F10), and waits for it.
+RunResult RunLyraplot(const std::vector<std::string>& parameters, const std::string& folder,
+                      const std::string& keys);
+
+// A started lyraplot whose standard input stays open until Close or Finish.
+struct RunningLyraplot {
+  RunningLyraplot(const std::vector<std::string>& parameters, const std::string& folder);
+  bool Alive();  // still running
+  void Press(const std::string& keys);
+  void CloseInput();
+  RunResult Finish();  // closes the input, collects the output, waits
+  pid_t Pid = -1;
+  int In = -1, Out = -1, Err = -1;
+  bool Exited = false;
+  int Status = 0;
+};
+
+// The lines as lyraplot writes them, each ended by a line feed.
+std::string Lines(const std::vector<std::string>& lines);
+// The usage text with its prompt, as every message that shows it writes it.
+std::vector<std::string> UsageLines();
