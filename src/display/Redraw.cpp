@@ -1,5 +1,19 @@
-// PLACEHOLDER: curves are being written; these bodies only link.
 #include "display/Redraw.h"
 
-void PlotCurve(int16_t) {}
-void Redraw() {}
+#include "display/DrawFrame.h"
+#include "driver/ProgramState.h"
+#include "platform/Graphics.h"
+#include "spectrum/LoadSpectrumData.h"
+
+void Redraw() {
+  DrawFrame();
+  int16_t fileCount = State.FileCount > SlotCount ? SlotCount : State.FileCount;
+  for (int16_t n = 1; n <= fileCount; ++n) {
+    if (!State.Slots[n].Shown) continue;
+    LoadSpectrumData(n);
+    UseSlotPen(n);
+    PlotCurve(n);
+  }
+  SetPenColor(State.ForeColor);
+  SetPenStyle(SolidLine, 0xFFFF, 1);
+}

@@ -17,6 +17,7 @@
 // answers 0 off the screen.
 #include "platform/Graphics.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -106,10 +107,13 @@ void KeepMinorWithin(int64_t major, int64_t minor, int64_t lo, int64_t hi, int64
 // sideY). The caller has made sure that these steps lie in the clip rectangle.
 void WalkLine(int64_t x0, int64_t y0, int64_t major, int64_t minor, int stepX, int stepY, int sideX,
               int sideY, int64_t first, int64_t last) {
-  const __int128 numerator = 2 * static_cast<__int128>(first) * minor + major - 1;
   const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
-  const int64_t side = static_cast<int64_t>(numerator / twoMajor);
-  int64_t rest = static_cast<int64_t>(numerator % twoMajor);
+  int64_t side = 0, rest = major - 1;  // a line walked from its start
+  if (first > 0) {
+    const __int128 numerator = 2 * static_cast<__int128>(first) * minor + major - 1;
+    side = static_cast<int64_t>(numerator / twoMajor);
+    rest = static_cast<int64_t>(numerator % twoMajor);
+  }
   const int64_t x = x0 + stepX * first + sideX * side;
   const int64_t y = y0 + stepY * first + sideY * side;
   uint8_t* pixel = Screen.Pixels + y * ScreenWidth + x;
@@ -152,6 +156,16 @@ void DrawScreenLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
       Screen.Pixels[y1 * ScreenWidth + x1] = Screen.PenColor;
     return;
   }
+  const bool inside = x1 >= clip.Left && x1 <= clip.Right && x2 >= clip.Left &&
+                      x2 <= clip.Right && y1 >= clip.Top && y2 <= clip.Bottom;
+  if (inside && !(dy == 0 && Screen.Pattern == 0xFFFF)) {
+    // Nothing to cut: the common case of a curve segment inside the plot box.
+    if (adx >= dy)
+      WalkLine(x1, y1, adx, dy, sign, 0, 0, 1, 0, adx);
+    else
+      WalkLine(x1, y1, dy, adx, 0, 1, sign, 0, 0, dy);
+    return;
+  }
   // The sideways offsets of the minor axis, counted in its direction of travel.
   const int64_t leftOffset = sign > 0 ? clip.Left - x1 : x1 - clip.Right;
   const int64_t rightOffset = sign > 0 ? clip.Right - x1 : x1 - clip.Left;
@@ -174,6 +188,19 @@ void DrawScreenLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   }
 }
 
+// For each glyph row byte, the 8 pixel bytes it covers in memory order (the
+// leftmost pixel, bit 7, at the lowest address), 0xFF where the bit is set.
+struct GlyphRowMasks {
+  uint64_t Of[256];
+  constexpr GlyphRowMasks() : Of() {
+    for (int bits = 0; bits < 256; ++bits)
+      for (int column = 0; column < 8; ++column)
+        if (bits & (0x80 >> column)) Of[bits] |= uint64_t{0xFF} << (8 * column);
+  }
+};
+static_assert(std::endian::native == std::endian::little, "the glyph row masks are little-endian");
+constexpr GlyphRowMasks RowMasks;
+
 // One glyph with its top left corner at (left, top) of the screen; vertical
 // glyphs are turned, with (left, top) the corner of the turned 8 x 8 square.
 void DrawGlyph(int64_t left, int64_t top, uint8_t code, bool vertical) {
@@ -183,6 +210,20 @@ void DrawGlyph(int64_t left, int64_t top, uint8_t code, bool vertical) {
       left >= clip.Left && left + 7 <= clip.Right && top >= clip.Top && top + 7 <= clip.Bottom;
   const uint8_t* glyph = Font8x8[code];
   const uint8_t color = Screen.PenColor;
+  if (inside && !vertical) {
+    // Eight pixels a row at once: the glyph row's bits widened to byte masks.
+    const uint64_t ink = 0x0101010101010101ull * color;
+    uint8_t* pixels = Screen.Pixels + top * ScreenWidth + left;
+    for (int row = 0; row < 8; ++row, pixels += ScreenWidth) {
+      const uint64_t mask = RowMasks.Of[glyph[row]];
+      if (mask == 0) continue;
+      uint64_t eight;
+      std::memcpy(&eight, pixels, 8);
+      eight = (eight & ~mask) | (ink & mask);
+      std::memcpy(pixels, &eight, 8);
+    }
+    return;
+  }
   for (int row = 0; row < 8; ++row) {
     const unsigned bits = glyph[row];
     if (bits == 0) continue;

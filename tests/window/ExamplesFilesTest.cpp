@@ -1,0 +1,108 @@
+// The example files: each one passes the header check and loads without a
+// beep, and the generator in tools/ still makes exactly these bytes.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver/ProgramState.h"
+#include "platform/Console.h"
+#include "platform/Keyboard.h"
+#include "platform/TextFile.h"
+#include "spectrum/CheckSpectrumHeader.h"
+#include "spectrum/LoadSpectrumData.h"
+
+namespace {
+
+const std::string ExamplesDir = std::string(LYRA_SOURCE_DIR) + "/examples";
+
+std::string Console;
+void CaptureConsole(const char* bytes, size_t count) {
+  Console.append(bytes, count);
+}
+
+std::vector<std::string> ExampleNames(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(d)) {
+      std::string name = entry->d_name;
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".OCT") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ExamplesFiles, EveryExampleLoadsWithoutABeep) {
+  const std::vector<std::string> names = ExampleNames(ExamplesDir);
+  ASSERT_EQ(names.size(), 6u);
+  int impedanceFiles = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    // The names are what the legend shows whole: upper case, 8.3.
+    EXPECT_LE(name.size(), 12u);
+    EXPECT_EQ(name, [&] {
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return upper;
+    }());
+
+    ResetProgramState();
+    Console.clear();
+    SetConsoleSink(CaptureConsole);
+    SetKeyScript("");
+    std::string path = ExamplesDir + "/" + name;
+    SpectrumSlot& slot = State.Slots[1];
+    slot.FileName.Assign(name);
+    slot.OpenPath = path.c_str();
+    State.FileCount = 1;
+    CheckSpectrumHeader(1);
+    if (State.SpectrumFile.IsOpen) CloseTextFile(State.SpectrumFile);
+    EXPECT_FALSE(slot.Rejected);
+    EXPECT_FALSE(slot.Title.Empty());
+    EXPECT_NE(slot.IsAutopower, slot.IsImpedance);
+    impedanceFiles += slot.IsImpedance;
+    LoadSpectrumData(1);
+    EXPECT_TRUE(slot.Loaded);
+    EXPECT_EQ(Console, "");  // no line, no beep
+    SetConsoleSink(nullptr);
+
+    // 1/24 octave bands from 10 Hz to 20 kHz, rising.
+    const int points = slot.LineCount - HeaderLines;
+    EXPECT_EQ(points, 265);
+    EXPECT_DOUBLE_EQ(slot.Frequency[0], 10);
+    EXPECT_NEAR(slot.Frequency[points - 1], 19952.62, 0.005);
+    for (int k = 1; k < points; ++k) {
+      EXPECT_NEAR(slot.Frequency[k] / slot.Frequency[k - 1], 1.0292, 0.002) << k;
+      EXPECT_GT(slot.Level[k], slot.IsImpedance ? 0.0 : -20.0) << k;
+      EXPECT_LE(std::abs(slot.Phase[k]), 180.0) << k;
+    }
+  }
+  EXPECT_EQ(impedanceFiles, 3);
+}
+
+TEST(ExamplesFiles, TheGeneratorMakesTheCommittedFiles) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  char pattern[] = "/tmp/lyraexamplesXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  ASSERT_EQ(std::system(("python3 " LYRA_SOURCE_DIR "/tools/make_examples.py " + dir).c_str()), 0);
+  EXPECT_EQ(ExampleNames(dir), ExampleNames(ExamplesDir));
+  for (const std::string& name : ExampleNames(ExamplesDir))
+    EXPECT_EQ(ReadAll(dir + "/" + name), ReadAll(ExamplesDir + "/" + name)) << name;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
