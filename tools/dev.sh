@@ -45,7 +45,9 @@ build() {  # build DIR [cmake options...]
 case "$mode" in
   run)
     build build
-    exec build/lyraplot examples/*.OCT
+    # From inside examples/, so that the legend shows the bare file names.
+    cd examples
+    exec ../build/lyraplot *.OCT
     ;;
   test)
     build build -DLYRA_WERROR=ON

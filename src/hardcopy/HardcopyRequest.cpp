@@ -1,4 +1,26 @@
-// PLACEHOLDER: the hardcopy is being written; this body only links.
 #include "hardcopy/HardcopyRequest.h"
 
-void HardcopyRequest() {}
+#include "driver/ProgramState.h"
+#include "hardcopy/DumpScreen.h"
+#include "hardcopy/PrinterCommands.h"
+#include "hardcopy/ShowPrintError.h"
+#include "platform/DiskServices.h"
+
+void HardcopyRequest() {
+  State.PrintAborted = false;
+  if (State.PrintMode == 0) {
+    if (!PrinterReady()) {
+      ShowPrintError(PrinterNotReady);
+      State.PrintAborted = true;
+    }
+  } else {
+    const int32_t needed = static_cast<int32_t>(State.PrinterType) * 220000;
+    if (CurrentDiskFree() < needed) {
+      ShowPrintError(NotEnoughDiskSpace);
+      State.PrintAborted = true;
+    }
+  }
+  if (!State.PrintAborted) {
+    DumpScreen(State.PrinterType, State.PrintMode, 0, State.MaxX, State.MaxY, State.BackColor);
+  }
+}

@@ -5,7 +5,7 @@
 // (8 x 8n when vertical). The layout places that box against the point
 // (x, y), in screen terms in both directions:
 //   left: the box's first column is x;   right: its last column is x;
-//   top:  the box's first row is y;      bottom: its last row is y;
+//   top:  the box's first row is y;      bottom: its last row is y - 1;
 //   centre: the box starts half its size (cut toward zero) before the point,
 //   so an 8n-wide box covers x - 4n .. x + 4n - 1.
 // Vertical text is the horizontal text turned a quarter turn counter-
@@ -342,7 +342,12 @@ void DrawTextAt(int x, int y, std::string_view text) {
   const int64_t width = vertical ? 8 : length, height = vertical ? length : 8;
   // Left, centre, right are the places 0, 1, 2; bottom, middle, top are 2, 1, 0.
   const int64_t left = BoxStart(Screen.OriginX + x, width, Screen.Horizontal);
-  const int64_t top = BoxStart(Screen.OriginY + y, height, 2 - Screen.Vertical);
+  int64_t top = BoxStart(Screen.OriginY + y, height, 2 - Screen.Vertical);
+  // Bottom-aligned text stands on the point: its last row is just above y.
+  // The hardcopy's progress message (bottom-aligned at row 24) thus stays in
+  // rows 16 to 23, the band that the dump reads while the message is erased,
+  // and never prints.
+  if (Screen.Vertical == BottomText) --top;
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t code = static_cast<uint8_t>(text[i]);
     const int64_t offset = 8 * static_cast<int64_t>(i);

@@ -2,8 +2,10 @@
 // framebuffer through the palette, and keys typed at the window arrive as PC
 // keyboard bytes. The test runs this test binary a second time as the
 // program under test (the probe), with DISPLAY pointing at the X server.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -335,25 +337,60 @@ TEST(Window, ShowsTheFramebufferAndDeliversPcKeys) {
   EXPECT_EQ(std::vector<uint8_t>(keys.begin(), keys.end()), DeliveredKeys);
 }
 
-TEST(Window, WithoutADisplayTheDeviceRunsHeadlessAndSaysSoOnce) {
+// Runs the headless probe with the environment changed by envArguments (as
+// env takes them); what it wrote on standard error, or why it failed.
+std::string RunHeadlessProbe(const std::string& envArguments) {
   char self[4096];
   const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(selfLength, 0);
+  if (selfLength <= 0) return "no /proc/self/exe";
   self[selfLength] = 0;
   const std::string command =
-      std::string(
-          "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LYRA_HEADLESS_PROBE=1 "
-          "ASAN_OPTIONS=detect_leaks=0 '") +
-      self + "' --gtest_filter=WindowProbe.RunsHeadlessWithoutADisplay 2>&1 >/dev/null";
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + envArguments +
+      " LYRA_HEADLESS_PROBE=1 ASAN_OPTIONS=detect_leaks=0 '" + self +
+      "' --gtest_filter=WindowProbe.RunsHeadlessWithoutADisplay 2>&1 >/dev/null";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (!pipe) return "popen failed";
   char buffer[4096];
   size_t count;
   while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
   const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  EXPECT_EQ(output, "[open]\nNo display found: running without a window.\n[forced]\n");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) output += "[probe failed]\n";
+  return output;
+}
+
+constexpr const char* HeadlessOutput =
+    "[open]\nNo display found: running without a window.\n[forced]\n";
+
+TEST(Window, WithoutADisplayTheDeviceRunsHeadlessAndSaysSoOnce) {
+  EXPECT_EQ(RunHeadlessProbe(""), HeadlessOutput);
+}
+
+// A display that is set but cannot be opened, and an SDL library that cannot
+// be loaded or lacks its functions, end in the same headless run, not a crash.
+TEST(Window, WithoutAWorkingDisplayOrLibraryTheDeviceRunsHeadless) {
+  char scratch[] = "/tmp/lyra-nosdl-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  const std::string dir = scratch;
+  mkdir((dir + "/empty").c_str(), 0700);
+  mkdir((dir + "/foreign").c_str(), 0700);
+  // A file the loader rejects, and a real library without SDL in it.
+  std::ofstream(dir + "/empty/libSDL2-2.0.so.0").close();
+  void* libm = dlopen("libm.so.6", RTLD_NOW | RTLD_NOLOAD);
+  link_map* libmMap = nullptr;
+  ASSERT_TRUE(libm && dlinfo(libm, RTLD_DI_LINKMAP, &libmMap) == 0 && libmMap->l_name[0]);
+  ASSERT_EQ(symlink(libmMap->l_name, (dir + "/foreign/libSDL2-2.0.so.0").c_str()), 0);
+  dlclose(libm);
+  struct Case {
+    const char* What;
+    std::string Env;
+  } cases[] = {
+      {"a display that does not exist", "DISPLAY=:9999"},
+      {"an SDL library that is not a library", "DISPLAY=:9999 LD_LIBRARY_PATH=" + dir + "/empty"},
+      {"an SDL library without SDL", "DISPLAY=:9999 LD_LIBRARY_PATH=" + dir + "/foreign"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunHeadlessProbe(c.Env), HeadlessOutput) << c.What;
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -1,14 +1,80 @@
 // The window front end. It draws with SDL's software path (the window
 // surface), which costs well under a millisecond to set up and a few a frame;
 // a 16-colour picture needs no GPU.
+//
+// The SDL library is loaded only when a window is really asked for: it pulls
+// in some fifty shared libraries (X11, Wayland, sound, codecs), whose loading
+// would otherwise cost every start several milliseconds, headless runs and
+// lyratool included. Its headers give the types and constants only.
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// Every SDL function used here. SDL_BlitSurface and SDL_BlitScaled are
+// macros for the Upper entry points.
+#define LYRA_SDL_FUNCTIONS(F)                                   \
+  F(BlitScaled, SDL_UpperBlitScaled)                            \
+  F(BlitSurface, SDL_UpperBlit)                                 \
+  F(CreateRGBSurfaceWithFormat, SDL_CreateRGBSurfaceWithFormat) \
+  F(CreateWindow, SDL_CreateWindow)                             \
+  F(DestroyWindow, SDL_DestroyWindow)                           \
+  F(FillRect, SDL_FillRect)                                     \
+  F(FreeSurface, SDL_FreeSurface)                               \
+  F(GetDisplayUsableBounds, SDL_GetDisplayUsableBounds)         \
+  F(GetQueuedAudioSize, SDL_GetQueuedAudioSize)                 \
+  F(GetWindowSurface, SDL_GetWindowSurface)                     \
+  F(InitSubSystem, SDL_InitSubSystem)                           \
+  F(LockSurface, SDL_LockSurface)                               \
+  F(MapRGB, SDL_MapRGB)                                         \
+  F(OpenAudioDevice, SDL_OpenAudioDevice)                       \
+  F(PauseAudioDevice, SDL_PauseAudioDevice)                     \
+  F(PollEvent, SDL_PollEvent)                                   \
+  F(QueueAudio, SDL_QueueAudio)                                 \
+  F(Quit, SDL_Quit)                                             \
+  F(QuitSubSystem, SDL_QuitSubSystem)                           \
+  F(SetHint, SDL_SetHint)                                       \
+  F(SetWindowMinimumSize, SDL_SetWindowMinimumSize)             \
+  F(StartTextInput, SDL_StartTextInput)                         \
+  F(UnlockSurface, SDL_UnlockSurface)                           \
+  F(UpdateWindowSurface, SDL_UpdateWindowSurface)               \
+  F(WaitEventTimeout, SDL_WaitEventTimeout)
+
+struct SdlLibrary {
+  bool Tried;    // loading is tried once; a failure stays a failure
+  void* Handle;  // kept loaded to the end: its threads and handlers may outlive SDL_Quit
+#define LYRA_SDL_POINTER(name, symbol) decltype(&symbol) name;
+  LYRA_SDL_FUNCTIONS(LYRA_SDL_POINTER)
+#undef LYRA_SDL_POINTER
+};
+SdlLibrary Sdl;
+
+// True when the library and every function above are there.
+bool LoadSdl() {
+  if (Sdl.Tried) return Sdl.Handle != nullptr;
+  Sdl.Tried = true;
+  void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return false;
+  bool complete = true;
+#define LYRA_SDL_RESOLVE(name, symbol)                                    \
+  Sdl.name = reinterpret_cast<decltype(&symbol)>(dlsym(handle, #symbol)); \
+  complete = complete && Sdl.name != nullptr;
+  LYRA_SDL_FUNCTIONS(LYRA_SDL_RESOLVE)
+#undef LYRA_SDL_RESOLVE
+  if (!complete) {
+    dlclose(handle);
+    Sdl = SdlLibrary{};
+    Sdl.Tried = true;
+    return false;
+  }
+  Sdl.Handle = handle;
+  return true;
+}
 
 constexpr int PictureWidth = 640;
 constexpr int PictureHeight = 480;
@@ -39,23 +105,23 @@ SDL_Rect Letterbox(int width, int height) {
 
 void ShowPicture() {
   if (!Window || !Picture) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  SDL_Surface* surface = Sdl.GetWindowSurface(Window);
   if (!surface) return;
   SDL_Rect box = Letterbox(surface->w, surface->h);
   if (box.w == PictureWidth && box.h == PictureHeight) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_BlitSurface(Picture, nullptr, surface, &box);
+    Sdl.FillRect(surface, nullptr, Sdl.MapRGB(surface->format, 0, 0, 0));
+    Sdl.BlitSurface(Picture, nullptr, surface, &box);
   } else {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_BlitScaled(Picture, nullptr, surface, &box);  // nearest neighbour
+    Sdl.FillRect(surface, nullptr, Sdl.MapRGB(surface->format, 0, 0, 0));
+    Sdl.BlitScaled(Picture, nullptr, surface, &box);  // nearest neighbour
   }
-  SDL_UpdateWindowSurface(Window);
+  Sdl.UpdateWindowSurface(Window);
 }
 
 // The largest whole multiple of 640 x 480 that fits the desktop's usable area.
 int WindowScale() {
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  if (Sdl.GetDisplayUsableBounds(0, &usable) != 0) return 1;
   int scale = usable.w / PictureWidth;
   if (usable.h / PictureHeight < scale) scale = usable.h / PictureHeight;
   return scale < 1 ? 1 : scale;
@@ -177,6 +243,21 @@ void HandleEvent(const SDL_Event& event, void (*deliver)(uint8_t)) {
   }
 }
 
+// Xlib's default answer to a protocol error is to print it and exit with
+// code 1. An error of that kind comes from a request about a window that is
+// gone (seen when a key reaches a window that is just being closed), which
+// is harmless here; the program must still end with its own exit code. SDL
+// loads libX11 itself, so its error handler is reached through that copy.
+void KeepXErrorsFromEndingTheProgram() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;  // not on X11
+  using ErrorHandler = int (*)(void* display, void* event);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (set) set([](void*, void*) { return 0; });
+  dlclose(x11);  // only drops the reference taken above
+}
+
 }  // namespace
 
 bool OpenWindow() {
@@ -188,25 +269,30 @@ bool OpenWindow() {
   const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
   const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
   if (!x11 && !wayland) return false;
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+  if (!LoadSdl()) return false;
+  Sdl.SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+#else
+  if (!LoadSdl()) return false;
 #endif
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the console owns the signals
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  Sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  Sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  Sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the console owns the signals
+  Sdl.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (Sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  KeepXErrorsFromEndingTheProgram();
   const int scale = WindowScale();
-  Window = SDL_CreateWindow("LYRAPLOT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  Window = Sdl.CreateWindow("LYRAPLOT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             PictureWidth * scale, PictureHeight * scale, SDL_WINDOW_RESIZABLE);
   Picture =
-      SDL_CreateRGBSurfaceWithFormat(0, PictureWidth, PictureHeight, 32, SDL_PIXELFORMAT_XRGB8888);
+      Sdl.CreateRGBSurfaceWithFormat(0, PictureWidth, PictureHeight, 32, SDL_PIXELFORMAT_XRGB8888);
   if (!Window || !Picture) {
     CloseWindow();
+    Sdl.Quit();  // the video subsystem too, when neither could be made
     return false;
   }
-  SDL_SetWindowMinimumSize(Window, PictureWidth / 4, PictureHeight / 4);
-  SDL_FillRect(Picture, nullptr, 0);
-  SDL_StartTextInput();
+  Sdl.SetWindowMinimumSize(Window, PictureWidth / 4, PictureHeight / 4);
+  Sdl.FillRect(Picture, nullptr, 0);
+  Sdl.StartTextInput();
   ShowPicture();
   return true;
 }
@@ -214,9 +300,9 @@ bool OpenWindow() {
 // Ends all of SDL, the beep's audio device included (it is opened again at
 // the next beep), so that nothing of it outlives the window.
 void CloseWindow() {
-  if (Picture) SDL_FreeSurface(Picture);
-  if (Window) SDL_DestroyWindow(Window);
-  if (Picture || Window || Audio.Tried) SDL_Quit();
+  if (Picture) Sdl.FreeSurface(Picture);
+  if (Window) Sdl.DestroyWindow(Window);
+  if (Picture || Window || Audio.Tried) Sdl.Quit();
   Picture = nullptr;
   Window = nullptr;
   Audio = Tone{};
@@ -228,51 +314,52 @@ bool WindowIsOpen() {
 
 void PresentWindow(const uint8_t* pixels, const uint32_t* paletteRgb) {
   if (!Window || !Picture) return;
-  if (SDL_LockSurface(Picture) != 0) return;
+  if (Sdl.LockSurface(Picture) != 0) return;
   for (int y = 0; y < PictureHeight; ++y) {
     const uint8_t* from = pixels + y * PictureWidth;
     auto* to =
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(Picture->pixels) + y * Picture->pitch);
     for (int x = 0; x < PictureWidth; ++x) to[x] = paletteRgb[from[x] & 15];
   }
-  SDL_UnlockSurface(Picture);
+  Sdl.UnlockSurface(Picture);
   ShowPicture();
 }
 
 void PollWindowKeys(void (*deliver)(uint8_t byte), int timeoutMs) {
   if (!Window) return;
   SDL_Event event;
-  if (!SDL_PollEvent(&event)) {
-    if (timeoutMs <= 0 || !SDL_WaitEventTimeout(&event, timeoutMs)) return;
+  if (!Sdl.PollEvent(&event)) {
+    if (timeoutMs <= 0 || !Sdl.WaitEventTimeout(&event, timeoutMs)) return;
   }
   do HandleEvent(event, deliver);
-  while (SDL_PollEvent(&event));
+  while (Sdl.PollEvent(&event));
 }
 
 void PlayBeepTone() {
   constexpr int Rate = 22050, Hertz = 880, Milliseconds = 100;
+  if (!Sdl.Handle) return;  // no window was ever opened
   if (!Audio.Tried) {
     Audio.Tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (Sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec wanted;
     std::memset(&wanted, 0, sizeof wanted);
     wanted.freq = Rate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = 1024;
-    Audio.Device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    Audio.Device = Sdl.OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (Audio.Device == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      Sdl.QuitSubSystem(SDL_INIT_AUDIO);
       return;
     }
-    SDL_PauseAudioDevice(Audio.Device, 0);
+    Sdl.PauseAudioDevice(Audio.Device, 0);
   }
   if (Audio.Device == 0) return;
   // Beeps in quick succession do not pile up into a long tone.
-  if (SDL_GetQueuedAudioSize(Audio.Device) > Rate * sizeof(int16_t) / 20) return;
+  if (Sdl.GetQueuedAudioSize(Audio.Device) > Rate * sizeof(int16_t) / 20) return;
   static int16_t samples[Rate * Milliseconds / 1000];
   constexpr int HalfPeriod = Rate / Hertz / 2;
   for (int i = 0; i < static_cast<int>(sizeof samples / sizeof samples[0]); ++i)
     samples[i] = (i / HalfPeriod) % 2 ? 6000 : -6000;
-  SDL_QueueAudio(Audio.Device, samples, sizeof samples);
+  Sdl.QueueAudio(Audio.Device, samples, sizeof samples);
 }

@@ -1,0 +1,68 @@
+#include "platform/PrinterPort.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+static PrinterStatusSource StatusOverride = nullptr;
+static PrinterByteSink SinkOverride = nullptr;
+
+// The port stays open from the first byte on, so that a job of 150000 bytes
+// is not 150000 opens; a failed open is retried at the next byte.
+static int PortFd = -1;
+
+static const char* const PortDevices[] = {"/dev/lp0", "/dev/usb/lp0"};
+
+static const char* FirstPortDevice() {
+  for (const char* path : PortDevices) {
+    if (access(path, F_OK) == 0) return path;
+  }
+  return nullptr;
+}
+
+void SetPrinterStatusForTesting(PrinterStatusSource source) {
+  StatusOverride = source;
+}
+void SetPrinterSinkForTesting(PrinterByteSink sink) {
+  SinkOverride = sink;
+}
+
+void PrintPortByte(uint8_t byte) {
+  if (SinkOverride != nullptr) {
+    SinkOverride(byte);
+    return;
+  }
+  if (PortFd < 0) {
+    const char* path = FirstPortDevice();
+    if (path == nullptr) return;
+    PortFd = open(path, O_WRONLY | O_CLOEXEC);
+    if (PortFd < 0) return;
+  }
+  for (;;) {
+    ssize_t written = write(PortFd, &byte, 1);
+    if (written == 1) return;
+    if (written < 0 && errno == EINTR) continue;
+    // Like the BIOS call, a byte the printer refuses is dropped, not retried;
+    // the port is reopened for the next one.
+    close(PortFd);
+    PortFd = -1;
+    return;
+  }
+}
+
+uint8_t ReadPrinterStatus() {
+  if (StatusOverride != nullptr) return StatusOverride();
+  const char* path = FirstPortDevice();
+  if (path == nullptr) return 0;
+  // O_NONBLOCK: opening a printer that is off line must not hang the viewer.
+  int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int status = 0;
+  int answer = ioctl(fd, LPGETSTATUS, &status);
+  close(fd);
+  if (answer < 0) return 0;
+  return static_cast<uint8_t>(status);
+}
