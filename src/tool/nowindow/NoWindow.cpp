@@ -5,9 +5,13 @@
 
 #include "platform/sdl/Window.h"
 
-bool OpenWindow() { return false; }
+bool OpenWindow() {
+  return false;
+}
 void CloseWindow() {}
-bool WindowIsOpen() { return false; }
+bool WindowIsOpen() {
+  return false;
+}
 void PresentWindow(const uint8_t*, const uint32_t*) {}
 void PollWindowKeys(void (*)(uint8_t), int) {}
 void PlayBeepTone() {}
