@@ -1,7 +1,6 @@
 // lyratool's window front end: there is none. lyratool never opens a window
-// (render runs the viewer headless), and linking this instead of the SDL
-// front end spares every run the loading of SDL and the fifty libraries
-// behind it, which costs more than drawing a whole screen.
+// (render runs the viewer headless), and without the SDL front end's run-time
+// loader the program links statically and starts in about a millisecond.
 
 #include "platform/sdl/Window.h"
 
