@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,13 +34,21 @@ std::string LargeExport() {
   return text;
 }
 
+std::string ScratchDirName;
+
+void RemoveScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(ScratchDirName, ignored);
+}
+
 std::string ScratchDir() {
-  static std::string dir;
-  if (dir.empty()) {
+  if (ScratchDirName.empty()) {
     char pattern[] = "/tmp/lyra-bench-XXXXXX";
-    dir = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr) return "/tmp";
+    ScratchDirName = pattern;
+    std::atexit(RemoveScratchDir);
   }
-  return dir;
+  return ScratchDirName;
 }
 
 // Runs a program to its end; false when it cannot be run or fails.
