@@ -1,9 +1,163 @@
-// PLACEHOLDER: this subcommand is being written.
+// lyratool render: the viewer's own start-up and command loop without a
+// window, a list of keys pressed, and the final screen as a PNG picture.
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "driver/Startup.h"
+#include "platform/Console.h"
+#include "platform/Graphics.h"
+#include "platform/Keyboard.h"
 #include "tool/Commands.h"
+#include "tool/KeyNames.h"
+#include "tool/PngWriter.h"
 
-int RenderCommand(int, char**) {
-  std::fputs("lyratool: this command is not available yet\n", stderr);
+namespace {
+
+const char RenderUsage[] =
+    "usage: lyratool render [--keys \"KEY ...\"] --out SCREEN.png [VIEWER-OPTIONS] FILE.OCT ...\n"
+    "\n"
+    "Runs the viewer on its command line without a window, presses the keys and\n"
+    "then F10, and writes the final screen as a 640x480 PNG picture. The viewer's\n"
+    "console messages go to standard error. When the viewer itself ends the\n"
+    "program (no usable file: 255, a run-time error: its number), that is the\n"
+    "exit status and no picture is written.\n"
+    "\n"
+    "  --keys NAMES  blank-separated: F1..F10, S-F1..S-F10, Up, Down, Left, Right,\n"
+    "                Home, End, PgUp, PgDn, Ins, Del, Enter, Esc, Tab, Backspace,\n"
+    "                Space, or a single printable character such as I\n"
+    "  --out FILE    the picture to write (replaced if it exists)\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "lyratool render: %s\n\n%s", message.c_str(), RenderUsage);
   return 2;
+}
+
+size_t BeepCount = 0;
+
+// The viewer's console goes to standard error; its beeps are counted rather
+// than rung, and reported once at the end.
+void ConsoleToStderr(const char* bytes, size_t count) {
+  size_t start = 0;
+  for (size_t i = 0; i < count; i++) {
+    if (bytes[i] != '\a') continue;
+    if (i > start) std::fwrite(bytes + start, 1, i - start, stderr);
+    BeepCount++;
+    start = i + 1;
+  }
+  if (count > start) std::fwrite(bytes + start, 1, count - start, stderr);
+}
+
+void RedirectToNull(int fd, int flags) {
+  int null = open("/dev/null", flags);
+  if (null >= 0) {
+    dup2(null, fd);
+    close(null);
+  }
+}
+
+void ReportBeeps() {
+  if (BeepCount == 1) std::fputs("lyratool render: the viewer beeped once\n", stderr);
+  if (BeepCount > 1)
+    std::fprintf(stderr, "lyratool render: the viewer beeped %zu times\n", BeepCount);
+}
+
+bool ViewerRunning = false;
+
+// The viewer ends the process itself where it would end the program (a
+// start-up message with exit code 255, a run-time error with its number);
+// its exit code is then lyratool's, and this says why no picture came.
+void ReportViewerEnd() {
+  if (!ViewerRunning) return;
+  ReportBeeps();
+  std::fputs(
+      "lyratool render: the viewer ended the program before its command loop finished; "
+      "no picture written\n",
+      stderr);
+}
+
+}  // namespace
+
+int RenderCommand(int argc, char** argv) {
+  std::string keys;
+  std::string outPath;
+  std::vector<std::string> viewerArguments = {"lyraplot"};
+  for (int i = 1; i < argc; i++) {
+    std::string argument = argv[i];
+    if (argument == "--help") {
+      std::fputs(RenderUsage, stdout);
+      return 0;
+    }
+    if (argument == "--") {
+      for (i++; i < argc; i++) viewerArguments.push_back(argv[i]);
+      break;
+    }
+    if (argument.rfind("--", 0) != 0) {
+      // The viewer's own options (-p1, -h) and the files, in their order.
+      viewerArguments.push_back(argument);
+      continue;
+    }
+    std::string name = argument;
+    std::string value;
+    size_t equals = argument.find('=');
+    if (equals != std::string::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+    if (name != "--keys" && name != "--out") return UsageError("unknown option " + argument);
+    if (equals == std::string::npos) {
+      if (i + 1 >= argc) return UsageError(name + " needs a value");
+      value = argv[++i];
+    }
+    if (name == "--out") {
+      outPath = value;
+    } else {
+      std::string badName;
+      if (!EncodeKeyNames(value, keys, badName)) return UsageError("unknown key name " + badName);
+    }
+  }
+  if (outPath.empty()) return UsageError("--out SCREEN.png is needed");
+  keys += std::string("\0D", 2);  // F10 ends the viewer after the last key
+
+  // The keys come from the script alone, and nothing of the viewer's console
+  // reaches standard output.
+  std::fflush(stdout);
+  int savedStdin = dup(STDIN_FILENO);
+  int savedStdout = dup(STDOUT_FILENO);
+  RedirectToNull(STDIN_FILENO, O_RDONLY);
+  RedirectToNull(STDOUT_FILENO, O_WRONLY);
+  ForceHeadless(true);
+  SetKeyScript(keys);
+  SetConsoleSink(ConsoleToStderr);
+  BeepCount = 0;
+  static bool handlerSet = false;
+  if (!handlerSet) handlerSet = std::atexit(ReportViewerEnd) == 0;
+  std::vector<char*> viewerArgv;
+  for (std::string& argument : viewerArguments) viewerArgv.push_back(argument.data());
+  viewerArgv.push_back(nullptr);
+  ViewerRunning = true;
+  int code = RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data());
+  ViewerRunning = false;
+  SetConsoleSink(nullptr);
+  dup2(savedStdin, STDIN_FILENO);
+  dup2(savedStdout, STDOUT_FILENO);
+  close(savedStdin);
+  close(savedStdout);
+  ReportBeeps();
+  if (code != 0) {
+    std::fprintf(stderr, "lyratool render: the viewer ended with exit status %d\n", code);
+    return 1;
+  }
+  std::string error;
+  if (!WritePalettePng(outPath.c_str(), ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb,
+                       16, error)) {
+    std::fprintf(stderr, "lyratool render: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
 }

@@ -1,0 +1,154 @@
+#include "tool/OctWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t LineLimit = 255;  // the viewer keeps no more of a line
+
+const char SignatureLine[] = "#This file contains data created by TAMRIX.EXE";
+const char AutopowerType[] = "Autopower Spectrum [dB]";
+const char ImpedanceType[] = "Impedance Spectrum [Ohm]";
+const char AutopowerColumns[] = "F [Hz]\tAmpl [dB]\tPhase [\xF8]";
+const char ImpedanceColumns[] = "F [Hz]\tImp [Ohm]\tPhase [\xF8]";
+
+constexpr int FrequencyDecimals = 3;
+constexpr int MagnitudeDecimals = 4;
+constexpr int PhaseDecimals = 3;
+
+std::string Hertz(double hz) {
+  if (hz >= 1000.0) return PlainNumber(hz / 1000.0, 3) + " kHz";
+  return PlainNumber(hz, 3) + " Hz";
+}
+
+void AddLine(std::string& text, std::string_view line, const char* lineEnd) {
+  text.append(line.substr(0, LineLimit));
+  text.append(lineEnd);
+}
+
+}  // namespace
+
+std::string PlainNumber(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string result = text;
+  // "-0.000" is a valid number, but a surprise to anyone reading the file.
+  if (result[0] == '-' && result.find_first_not_of("-0.") == std::string::npos) result.erase(0, 1);
+  return result;
+}
+
+std::string HeaderText(std::string_view text, size_t maxLength) {
+  std::string result(text.substr(0, maxLength));
+  for (char& c : result) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = ' ';
+  }
+  return result;
+}
+
+std::string FormatOctFile(const OctDescription& description, const std::vector<BandValue>& bands) {
+  const char* crlf = "\r\n";
+  std::string text;
+  text.reserve(600 + bands.size() * 32);
+  AddLine(text, SignatureLine, crlf);
+  AddLine(text, "Title " + HeaderText(description.Title, LineLimit - 6), crlf);
+  AddLine(text, "Converted by lyratool from " + HeaderText(description.SourceName, LineLimit),
+          crlf);
+  AddLine(text,
+          "Bands: 1/" + std::to_string(description.BandsPerOctave) +
+              " octave, exact base-10 centre frequencies",
+          crlf);
+  std::string range =
+      bands.empty() ? std::string("none")
+                    : Hertz(bands.front().FrequencyHz) + " to " + Hertz(bands.back().FrequencyHz);
+  AddLine(text, "Band count: " + std::to_string(bands.size()) + ", " + range, crlf);
+  AddLine(text,
+          std::string("Result type ") + (description.Autopower ? AutopowerType : ImpedanceType),
+          crlf);
+  AddLine(text,
+          "Source: " + std::to_string(description.SourcePoints) + " points, " +
+              Hertz(description.SourceFirstHz) + " to " + Hertz(description.SourceLastHz),
+          crlf);
+  AddLine(text,
+          description.Autopower ? "Levels: power average of the points within each band"
+                                : "Impedance: interpolated at the band centres over log frequency",
+          crlf);
+  AddLine(text,
+          description.PhaseMissing
+              ? "Phase: none in the source, written as 0"
+              : "Phase: unwrapped, interpolated at the band centres, wrapped into -180..180",
+          crlf);
+  AddLine(text, "Written by lyratool " LYRA_VERSION, crlf);
+  AddLine(text, description.Autopower ? AutopowerColumns : ImpedanceColumns, crlf);
+  for (const BandValue& band : bands) {
+    text += PlainNumber(band.FrequencyHz, FrequencyDecimals);
+    text += '\t';
+    text += PlainNumber(band.Magnitude, MagnitudeDecimals);
+    text += '\t';
+    text += PlainNumber(band.PhaseDeg, PhaseDecimals);
+    text += crlf;
+  }
+  return text;
+}
+
+std::string FormatColumns(bool autopower, std::string_view sourceName,
+                          const std::vector<BandValue>& bands) {
+  std::string text;
+  text.reserve(200 + bands.size() * 32);
+  text += "* Converted by lyratool from " + HeaderText(sourceName, LineLimit) + "\n";
+  text +=
+      autopower ? "* Freq(Hz)\tSPL(dB)\tPhase(degrees)\n" : "* Freq(Hz)\tZ(ohm)\tPhase(degrees)\n";
+  for (const BandValue& band : bands) {
+    text += PlainNumber(band.FrequencyHz, FrequencyDecimals);
+    text += '\t';
+    text += PlainNumber(band.Magnitude, MagnitudeDecimals);
+    text += '\t';
+    text += PlainNumber(band.PhaseDeg, PhaseDecimals);
+    text += '\n';
+  }
+  return text;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error) {
+  std::string temporary = path + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    error = "cannot create a file next to " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // mkstemp makes the file private; an output file gets the usual mode.
+  mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(written);
+  }
+  int savedErrno = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    error = "cannot write " + path + ": " + std::strerror(savedErrno);
+  }
+  return ok;
+}

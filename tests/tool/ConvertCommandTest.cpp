@@ -1,0 +1,294 @@
+// lyratool convert as a user runs it: files in, files out, exit status.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool/MeasurementReader.h"
+#include "tool/OctReader.h"
+
+namespace {
+
+class ConvertCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lyra-convert-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+
+  std::string PathOf(const std::string& name) const { return Dir + "/" + name; }
+
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(PathOf(name), std::ios::binary) << bytes;
+  }
+
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream file(PathOf(name), std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    DIR* dir = opendir(Dir.c_str());
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
+    return names;
+  }
+
+  // Runs lyratool in the scratch directory; returns the exit status.
+  int Run(const std::string& arguments, std::string* errors = nullptr) {
+    std::string command =
+        "cd '" + Dir + "' && " LYRATOOL_BIN " " + arguments + " 2>'" + Dir + "/.stderr'";
+    int status = std::system(command.c_str());
+    std::string text = ReadFile(".stderr");
+    std::remove(PathOf(".stderr").c_str());
+    if (errors != nullptr) *errors = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::vector<std::string> CrLfLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+      size_t end = bytes.find("\r\n", pos);
+      if (end == std::string::npos) {
+        ADD_FAILURE() << "a line without CR LF at its end";
+        break;
+      }
+      lines.push_back(bytes.substr(pos, end - pos));
+      pos = end + 2;
+    }
+    return lines;
+  }
+
+  std::string Dir;
+};
+
+const char SmallExport[] =
+    "* Measurement data measured by REW\n"
+    "Freq(Hz) SPL(dB) Phase(degrees)\n"
+    "20 80 10\n100 90 0\n1000 85 -30\n5000 70 -90\n";
+
+TEST_F(ConvertCommandTest, WritesTheViewersFormatByteForByte) {
+  WriteFile("driver.txt", SmallExport);
+  ASSERT_EQ(Run("convert --bands 3 driver.txt OUT.OCT"), 0);
+  std::vector<std::string> lines = CrLfLines(ReadFile("OUT.OCT"));
+  ASSERT_EQ(lines.size(), 11u + 25u);  // 19.95 Hz to 5012 Hz
+  EXPECT_EQ(lines[0], "#This file contains data created by TAMRIX.EXE");
+  EXPECT_EQ(lines[1], "Title driver");
+  EXPECT_EQ(lines[2], "Converted by lyratool from driver.txt");
+  EXPECT_EQ(lines[5], "Result type Autopower Spectrum [dB]");
+  EXPECT_EQ(lines[10], "F [Hz]\tAmpl [dB]\tPhase [\xF8]");
+  for (size_t i = 0; i < lines.size(); i++) {
+    EXPECT_LE(lines[i].size(), 255u);
+    for (char c : lines[i]) EXPECT_TRUE(c == '\t' || static_cast<unsigned char>(c) >= 32) << i;
+    if (i < 11) continue;
+    // Exactly three tab-separated plain decimal numbers.
+    size_t tab1 = lines[i].find('\t');
+    size_t tab2 = lines[i].find('\t', tab1 + 1);
+    ASSERT_NE(tab2, std::string::npos) << lines[i];
+    std::string fields[3] = {lines[i].substr(0, tab1), lines[i].substr(tab1 + 1, tab2 - tab1 - 1),
+                             lines[i].substr(tab2 + 1)};
+    for (const std::string& field : fields) {
+      double value;
+      EXPECT_TRUE(ParseDecimal(field, false, value)) << lines[i];
+      EXPECT_EQ(field.find_first_of("eE"), std::string::npos) << lines[i];
+    }
+  }
+  EXPECT_EQ(lines[11], "19.953\t80.0000\t10.000");
+  EXPECT_EQ(lines[18], "100.000\t90.0000\t0.000");
+  EXPECT_EQ(lines[35].substr(0, 9), "5011.872\t");
+}
+
+TEST_F(ConvertCommandTest, KindTitleAndBandsFollowTheOptions) {
+  const std::string zma = "10 6 0\n50 30 40\n200 8 -20\n";
+  WriteFile("woofer.zma", zma);
+  WriteFile("woofer.frd", zma);
+  const struct {
+    const char* Arguments;
+    const char* TitleLine;
+    const char* TypeLine;
+    size_t Bands;
+  } cases[] = {
+      {"woofer.zma A.OCT", "Title woofer", "Result type Impedance Spectrum [Ohm]", 105},
+      {"woofer.frd A.OCT", "Title woofer", "Result type Autopower Spectrum [dB]", 105},
+      {"--kind impedance --bands 6 woofer.frd A.OCT", "Title woofer",
+       "Result type Impedance Spectrum [Ohm]", 27},
+      {"--kind=autopower --bands=12 woofer.zma a.oct", "Title woofer",
+       "Result type Autopower Spectrum [dB]", 53},
+      {"--title 'Bass \xC3\xA4 \x84 unit' woofer.zma A.OCT", "Title Bass \xC3\xA4 \x84 unit",
+       "Result type Impedance Spectrum [Ohm]", 105},
+      {"--title \"$(printf 'a\\tb\\rc')\" woofer.zma A.OCT", "Title a b c",
+       "Result type Impedance Spectrum [Ohm]", 105},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    ASSERT_EQ(Run(std::string("convert ") + c.Arguments), 0);
+    std::string output = ReadFile(Entries().count("a.oct") ? "a.oct" : "A.OCT");
+    std::remove(PathOf("a.oct").c_str());
+    std::vector<std::string> lines = CrLfLines(output);
+    ASSERT_GE(lines.size(), 11u);
+    EXPECT_EQ(lines[1], c.TitleLine);
+    EXPECT_EQ(lines[5], c.TypeLine);
+    EXPECT_EQ(lines.size() - 11, c.Bands);
+  }
+  // A title longer than the viewer reads is cut so that line 2 fits.
+  ASSERT_EQ(Run("convert --title " + std::string(400, 'x') + " woofer.zma A.OCT"), 0);
+  std::vector<std::string> lines = CrLfLines(ReadFile("A.OCT"));
+  EXPECT_EQ(lines[1], "Title " + std::string(249, 'x'));
+}
+
+TEST_F(ConvertCommandTest, MissingPhaseGivesZeroAndANote) {
+  WriteFile("two.csv", "f,spl\n100,80\n1000,82\n");
+  std::string errors;
+  ASSERT_EQ(Run("convert --bands 3 two.csv OUT.OCT", &errors), 0);
+  EXPECT_NE(errors.find("no phase column"), std::string::npos) << errors;
+  std::vector<std::string> lines = CrLfLines(ReadFile("OUT.OCT"));
+  ASSERT_EQ(lines.size(), 22u);
+  for (size_t i = 11; i < lines.size(); i++)
+    EXPECT_EQ(lines[i].substr(lines[i].rfind('\t')), "\t0.000");
+}
+
+TEST_F(ConvertCommandTest, BadInputIsAnErrorAndLeavesNoFile) {
+  const struct {
+    const char* Content;
+    const char* Message;
+  } cases[] = {
+      {"20 80 0\n40 81 0\n30 82 0\n", "line 3: frequency 30 Hz does not rise above 40 Hz"},
+      {"", "empty"},
+      {"A letter.\nWith no numbers in it.\n", "no data"},
+      {"1 80 0\n2 81 0\n", "cover no band between 10 Hz and 20 kHz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Content);
+    WriteFile("in.txt", c.Content);
+    std::string errors;
+    EXPECT_EQ(Run("convert in.txt OUT.OCT", &errors), 1);
+    EXPECT_NE(errors.find(c.Message), std::string::npos) << errors;
+    EXPECT_EQ(Entries(), std::set<std::string>{"in.txt"});
+  }
+  std::string errors;
+  EXPECT_EQ(Run("convert missing.txt OUT.OCT", &errors), 1);
+  EXPECT_NE(errors.find("cannot open missing.txt"), std::string::npos) << errors;
+  WriteFile("in.txt", SmallExport);
+  EXPECT_EQ(Run("convert in.txt nodir/OUT.OCT", &errors), 1);
+  EXPECT_EQ(Entries(), std::set<std::string>{"in.txt"});
+}
+
+TEST_F(ConvertCommandTest, UsageErrorsGiveStatusTwo) {
+  WriteFile("in.txt", SmallExport);
+  const char* cases[] = {
+      "convert",
+      "convert in.txt",
+      "convert in.txt OUT.OCT extra.OCT",
+      "convert in.txt out.txt",
+      "convert --bands 5 in.txt OUT.OCT",
+      "convert --bands 024x in.txt OUT.OCT",
+      "convert --kind noise in.txt OUT.OCT",
+      "convert --frobnicate in.txt OUT.OCT",
+      "convert --bands",
+      "convert A.OCT B.OCT",
+      "convert --bands 3 A.OCT b.zma",
+  };
+  for (const char* arguments : cases) {
+    SCOPED_TRACE(arguments);
+    std::string errors;
+    EXPECT_EQ(Run(arguments, &errors), 2);
+    EXPECT_NE(errors.find("usage: lyratool convert"), std::string::npos);
+  }
+  EXPECT_EQ(Entries(), std::set<std::string>{"in.txt"});
+}
+
+TEST_F(ConvertCommandTest, ReplacesAnExistingOutputWhole) {
+  WriteFile("in.txt", SmallExport);
+  WriteFile("OUT.OCT", std::string(100000, 'Q'));
+  ASSERT_EQ(Run("convert in.txt OUT.OCT"), 0);
+  std::string output = ReadFile("OUT.OCT");
+  EXPECT_EQ(output.rfind("#This file contains data created by TAMRIX.EXE\r\n", 0), 0u);
+  EXPECT_EQ(output.find('Q'), std::string::npos);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"OUT.OCT", "in.txt"}));
+}
+
+TEST_F(ConvertCommandTest, ConvertedFilesPassTheViewersCheckAndLoad) {
+  const struct {
+    const char* Name;
+    const char* Content;
+    const char* Options;
+  } inputs[] = {
+      {"a.zma", "5 6 10\n30 40 80\n300 7 -60\n25000 60 85\n", ""},
+      {"b.frd", "20;80,5;170\n200;90;-170\n20000;60,25;-10\n", "--bands 3"},
+      {"c.txt", "10 -3.5\n20000 -80\n", "--bands 12"},
+  };
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.Name);
+    WriteFile(input.Name, input.Content);
+    ASSERT_EQ(Run(std::string("convert ") + input.Options + " " + input.Name + " OUT.OCT"), 0);
+    bool autopower = false;
+    std::vector<BandValue> bands;
+    std::string error;
+    ASSERT_TRUE(ReadOctFile(PathOf("OUT.OCT"), autopower, bands, error)) << error;
+    EXPECT_EQ(autopower, std::string(input.Name) != "a.zma");
+    EXPECT_EQ(bands.size() + 11, CrLfLines(ReadFile("OUT.OCT")).size());
+  }
+}
+
+TEST_F(ConvertCommandTest, ViewerShowsAConvertedFileWithoutABeep) {
+  WriteFile("in.frd", SmallExport);
+  ASSERT_EQ(Run("convert in.frd OUT.OCT"), 0);
+  // F1 shows the curve (its data are read then), F7 the phase, F10 ends.
+  std::string command = "cd '" + Dir + "' && printf '\\0;\\0A\\0D' | " LYRAPLOT_BIN " OUT.OCT >'" +
+                        Dir + "/.stdout' 2>/dev/null";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string output = ReadFile(".stdout");
+  EXPECT_EQ(output.find('\a'), std::string::npos);
+  EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+}
+
+TEST_F(ConvertCommandTest, OctToColumnsAndBackKeepsTheBands) {
+  WriteFile("in.zma", "10 6 10\n30 40 80\n300 7 -60\n20000 60 85\n");
+  ASSERT_EQ(Run("convert in.zma FIRST.OCT"), 0);
+  std::string errors;
+  ASSERT_EQ(Run("convert FIRST.OCT back.zma", &errors), 0) << errors;
+  std::string columns = ReadFile("back.zma");
+  EXPECT_EQ(columns.rfind("* Converted by lyratool from FIRST.OCT\n", 0), 0u) << columns;
+  ASSERT_EQ(Run("convert back.zma SECOND.OCT"), 0);
+
+  bool autopower = true;
+  std::vector<BandValue> first, second;
+  std::string error;
+  ASSERT_TRUE(ReadOctFile(PathOf("FIRST.OCT"), autopower, first, error)) << error;
+  EXPECT_FALSE(autopower);
+  ASSERT_TRUE(ReadOctFile(PathOf("SECOND.OCT"), autopower, second, error)) << error;
+  EXPECT_FALSE(autopower);
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_EQ(first.size(), 264u);
+  for (size_t i = 0; i < first.size(); i++) {
+    EXPECT_NEAR(first[i].FrequencyHz, second[i].FrequencyHz, 0.0015) << i;
+    EXPECT_NEAR(first[i].Magnitude, second[i].Magnitude, 0.0002) << i;
+    EXPECT_NEAR(first[i].PhaseDeg, second[i].PhaseDeg, 0.002) << i;
+  }
+  // A file the viewer refuses is refused here too, with the viewer's words.
+  WriteFile("FOREIGN.OCT", "just text\r\n");
+  EXPECT_EQ(Run("convert FOREIGN.OCT out.frd", &errors), 1);
+  EXPECT_NE(errors.find("not created with TAMRIX.EXE"), std::string::npos) << errors;
+  EXPECT_EQ(Entries().count("out.frd"), 0u);
+}
+
+}  // namespace

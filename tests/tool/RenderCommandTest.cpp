@@ -1,0 +1,184 @@
+// lyratool render: the viewer's own screen after a list of keys, as a PNG.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/ProgramState.h"
+#include "driver/Startup.h"
+#include "platform/Console.h"
+#include "platform/Graphics.h"
+#include "platform/Keyboard.h"
+#include "tool/KeyNames.h"
+#include "tool/OctWriter.h"
+
+namespace {
+
+TEST(RenderKeys, NamesBecomeThePcKeyboardEncoding) {
+  const struct {
+    const char* Names;
+    std::string Bytes;
+  } cases[] = {
+      {"F1", std::string("\0;", 2)},
+      {"F10 S-F1 S-F10", std::string("\0D\0T\0]", 6)},
+      {"Up Down Left Right", std::string("\0H\0P\0K\0M", 8)},
+      {"Home End PgUp PgDn Ins Del", std::string("\0G\0O\0I\0Q\0R\0S", 12)},
+      {"Enter Esc I i  7", "\r\x1BIi7"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Names);
+    std::string bytes, bad;
+    EXPECT_TRUE(EncodeKeyNames(c.Names, bytes, bad));
+    EXPECT_EQ(bytes, c.Bytes);
+  }
+  for (const char* wrong : {"F11", "F0", "S-F11", "f1", "Shift", "II", "S-Up"}) {
+    std::string bytes, bad;
+    EXPECT_FALSE(EncodeKeyNames(std::string("F1 ") + wrong, bytes, bad)) << wrong;
+    EXPECT_EQ(bad, wrong);
+  }
+}
+
+class RenderCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lyra-render-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+
+  // A small spectrum file written by lyratool's own writer.
+  void WriteSpectrum(const std::string& name, bool autopower, double offset) {
+    std::vector<BandValue> bands;
+    for (int i = 0; i < 30; i++) {
+      double hz = 20.0 * std::pow(1.26, i);
+      bands.push_back({hz, offset + 10.0 * std::sin(i / 4.0), 90.0 * std::cos(i / 5.0)});
+    }
+    OctDescription description;
+    description.Title = name;
+    description.Autopower = autopower;
+    description.SourceName = name;
+    std::ofstream(Dir + "/" + name, std::ios::binary) << FormatOctFile(description, bands);
+  }
+
+  int Run(const std::string& arguments, std::string* errors = nullptr) {
+    std::string command =
+        "cd '" + Dir + "' && " LYRATOOL_BIN " render " + arguments + " 2>'" + Dir + "/.stderr'";
+    int status = std::system(command.c_str());
+    std::ifstream file(Dir + "/.stderr");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (errors != nullptr) *errors = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool Exists(const std::string& name) { return access((Dir + "/" + name).c_str(), F_OK) == 0; }
+
+  std::string Dir;
+};
+
+static void IgnoreConsole(const char*, size_t) {}
+
+// Decodes a PNG back into colour numbers through the palette.
+bool ReadPalettePng(const std::string& path, std::vector<uint8_t>& indices) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  if (image.width != 640 || image.height != 480) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  indices.assign(640 * 480, 255);
+  for (size_t i = 0; i < indices.size(); i++) {
+    uint32_t colour =
+        (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    for (uint8_t n = 0; n < 16; n++) {
+      if (PaletteRgb[n] == colour) indices[i] = n;
+    }
+  }
+  return true;
+}
+
+TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
+  WriteSpectrum("ONE.OCT", true, 70);
+  WriteSpectrum("TWO.OCT", true, 60);
+  const char* keyCases[] = {"F1 F2", "F1 F2 F7 I", "F2 Up Up Down"};
+  for (const char* keys : keyCases) {
+    SCOPED_TRACE(keys);
+    std::string errors;
+    ASSERT_EQ(
+        Run(std::string("--keys '") + keys + "' --out screen.png -p1 ONE.OCT TWO.OCT", &errors), 0)
+        << errors;
+    std::vector<uint8_t> picture;
+    ASSERT_TRUE(ReadPalettePng(Dir + "/screen.png", picture));
+
+    // The same keys through the viewer in this process.
+    char home[4096];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    ASSERT_EQ(chdir(Dir.c_str()), 0);
+    ResetProgramState();
+    ForceHeadless(true);
+    std::string bytes, bad;
+    ASSERT_TRUE(EncodeKeyNames(keys, bytes, bad));
+    SetKeyScript(bytes + std::string("\0D", 2));
+    SetConsoleSink(IgnoreConsole);
+    char program[] = "lyraplot", option[] = "-p1", one[] = "ONE.OCT", two[] = "TWO.OCT";
+    char* argv[] = {program, option, one, two, nullptr};
+    int code = RunViewer(4, argv);
+    SetConsoleSink(nullptr);
+    ASSERT_EQ(chdir(home), 0);
+    ASSERT_EQ(code, 0);
+    std::vector<uint8_t> framebuffer(FramebufferPixels(), FramebufferPixels() + 640 * 480);
+    EXPECT_TRUE(picture == framebuffer);
+    size_t lit = 0;
+    for (uint8_t pixel : framebuffer) lit += pixel != framebuffer[0];
+    EXPECT_GT(lit, 1000u);  // frame, labels and curves were drawn
+  }
+}
+
+TEST_F(RenderCommandTest, ViewerThatEndsAtStartUpLeavesNoPicture) {
+  std::string errors;
+  // The viewer's own exit code: no usable file name.
+  EXPECT_EQ(Run("--out screen.png MISSING.OCT", &errors), 255);
+  EXPECT_NE(errors.find("no picture written"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("MISSING.OCT"), std::string::npos) << errors;  // the viewer's own message
+  EXPECT_FALSE(Exists("screen.png"));
+}
+
+TEST_F(RenderCommandTest, BeepsAreCountedNotRung) {
+  WriteSpectrum("ONE.OCT", true, 70);
+  // F7 with no curve shown is refused with a beep.
+  const struct {
+    const char* Keys;
+    const char* Report;
+  } cases[] = {{"F7", "the viewer beeped once"}, {"F7 F7 F7", "the viewer beeped 3 times"}};
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(Run(std::string("--keys '") + c.Keys + "' --out s.png ONE.OCT", &errors), 0);
+    EXPECT_NE(errors.find(c.Report), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\a'), std::string::npos);
+    EXPECT_TRUE(Exists("s.png"));
+  }
+}
+
+TEST_F(RenderCommandTest, UsageErrorsGiveStatusTwo) {
+  WriteSpectrum("ONE.OCT", true, 70);
+  for (const char* arguments : {"ONE.OCT", "--keys 'F1 F13' --out s.png ONE.OCT", "--out",
+                                "--colour red --out s.png ONE.OCT"}) {
+    SCOPED_TRACE(arguments);
+    std::string errors;
+    EXPECT_EQ(Run(arguments, &errors), 2);
+    EXPECT_NE(errors.find("usage: lyratool render"), std::string::npos) << errors;
+    EXPECT_FALSE(Exists("s.png"));
+  }
+}
+
+}  // namespace
