@@ -12,6 +12,7 @@
 #include "platform/ShortText.h"
 #include "platform/TextFile.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "tool/BandResample.h"
 
 // An empty field is an empty view with no pointer behind it; copying it must
 // not hand memcpy a null source (undefined even for 0 bytes).
@@ -47,4 +48,27 @@ TEST(FuzzFinding, EmptyFieldsLoadAsZeroWithABeepEach) {
   EXPECT_EQ(slot.Level[1], 0);
   EXPECT_EQ(slot.Phase[1], 0);
   EXPECT_EQ(CountBeeps(console), 4);
+}
+
+// The measurement target's finding: a phase of 2.2e80 degrees came out of
+// the band resampling far outside (-180, 180], and the difference of two
+// phases near the largest double overflowed.
+TEST(FuzzFinding, PhasesOfManyTurnsWrapIntoOneTurn) {
+  const struct {
+    double In, Out;
+  } cases[] = {{540, 180}, {-180, 180}, {190, -170}, {-190, 170}, {720, 0}, {-720, 0}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(WrapPhase(c.In), c.Out) << c.In;
+  }
+  for (double huge : {2.2e80, -2.2e80, 1e300, -1.7e308, 1.7e308}) {
+    double wrapped = WrapPhase(huge);
+    EXPECT_TRUE(wrapped > -180.0 && wrapped <= 180.0) << huge << " gave " << wrapped;
+  }
+  Measurement m;
+  m.HasPhase = true;
+  m.Points = {{20, 80, 1.7e308}, {40, 81, -1.7e308}, {80, 82, 2.2e80}, {160, 83, 5}};
+  for (const BandValue& band : ResampleToBands(m, 3, true)) {
+    EXPECT_TRUE(band.PhaseDeg > -180.0 && band.PhaseDeg <= 180.0)
+        << band.FrequencyHz << " Hz: " << band.PhaseDeg;
+  }
 }
