@@ -122,7 +122,9 @@ void WalkLine(int64_t x0, int64_t y0, int64_t major, int64_t minor, int stepX, i
   const uint16_t pattern = Screen.Pattern;
   unsigned bit = static_cast<unsigned>(first & 15);
   for (int64_t i = first; i <= last; ++i) {
-    if (pattern >> bit & 1) *pixel = color;
+    // Branch-free: the styled patterns of the curves defeat branch prediction.
+    const uint8_t ink = static_cast<uint8_t>(-(pattern >> bit & 1));
+    *pixel = static_cast<uint8_t>((*pixel & ~ink) | (color & ink));
     bit = (bit + 1) & 15;
     pixel += step;
     rest += twoMinor;

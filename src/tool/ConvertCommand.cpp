@@ -14,6 +14,7 @@
 #include "tool/BandCentres.h"
 #include "tool/BandResample.h"
 #include "tool/Commands.h"
+#include "tool/LongOption.h"
 #include "tool/MeasurementReader.h"
 #include "tool/OctReader.h"
 #include "tool/OctWriter.h"
@@ -179,19 +180,12 @@ int ConvertCommand(int argc, char** argv) {
       break;
     }
     if (argument.size() > 1 && argument[0] == '-') {
-      std::string name = argument;
-      std::string value;
-      size_t equals = argument.find('=');
-      if (equals != std::string::npos) {
-        name = argument.substr(0, equals);
-        value = argument.substr(equals + 1);
-      }
+      const LongOption option = TakeLongOption(argc, argv, i);
+      const std::string& name = option.Name;
+      const std::string& value = option.Value;
       if (name != "--kind" && name != "--bands" && name != "--title")
         return UsageError("unknown option " + argument);
-      if (equals == std::string::npos) {
-        if (i + 1 >= argc) return UsageError(name + " needs a value");
-        value = argv[++i];
-      }
+      if (option.Missing) return UsageError(name + " needs a value");
       if (name == "--kind") {
         if (value != "impedance" && value != "autopower")
           return UsageError("--kind is impedance or autopower, not " + value);

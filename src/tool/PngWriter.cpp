@@ -51,6 +51,11 @@ bool EncodePng(FILE* out, int width, int height, const uint8_t* indices, const u
     palette[i].blue = static_cast<png_byte>(paletteRgb[i]);
   }
   png_set_PLTE(png, info, palette, paletteSize);
+  // Screens and pages are large flat areas of few colours: the fastest
+  // compression level without row filters packs them nearly as well, and
+  // compressing was most of the time lyratool render takes.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, 0, PNG_FILTER_NONE);
   png_write_info(png, info);
   // One byte an index in, packed to the bit depth by libpng.
   if (bitDepth < 8) png_set_packing(png);

@@ -15,6 +15,7 @@
 #include "platform/Keyboard.h"
 #include "tool/Commands.h"
 #include "tool/KeyNames.h"
+#include "tool/LongOption.h"
 #include "tool/PngWriter.h"
 
 namespace {
@@ -102,18 +103,11 @@ int RenderCommand(int argc, char** argv) {
       viewerArguments.push_back(argument);
       continue;
     }
-    std::string name = argument;
-    std::string value;
-    size_t equals = argument.find('=');
-    if (equals != std::string::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-    }
+    const LongOption option = TakeLongOption(argc, argv, i);
+    const std::string& name = option.Name;
+    const std::string& value = option.Value;
     if (name != "--keys" && name != "--out") return UsageError("unknown option " + argument);
-    if (equals == std::string::npos) {
-      if (i + 1 >= argc) return UsageError(name + " needs a value");
-      value = argv[++i];
-    }
+    if (option.Missing) return UsageError(name + " needs a value");
     if (name == "--out") {
       outPath = value;
     } else {
