@@ -144,18 +144,23 @@ ChildResult RunChild(const ChildSetup& setup) {
   Clock::time_point stepStart = Clock::now();
   std::string pending;
   bool outOpen = true, errOpen = true, exited = false;
+  Clock::time_point exitTime;
   std::string terminalEcho;
   int status = 0;
 
   while (!exited || outOpen || errOpen) {
     if (!exited) {
       pid_t done = waitpid(child, &status, WNOHANG);
-      if (done == child) exited = true;
+      if (done == child) {
+        exited = true;
+        exitTime = Clock::now();
+      }
     }
     if (!exited && Clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
       exited = true;
+      exitTime = Clock::now();
       result.TimedOut = true;
     }
     // Feed the next step once its delay has passed and the last bytes are out.
@@ -190,7 +195,8 @@ ChildResult RunChild(const ChildSetup& setup) {
     if (outOpen) outOpen = Drain(outPipe[0], result.Out);
     if (errOpen) errOpen = Drain(errPipe[0], result.Err);
     if (setup.Terminal) Drain(master, terminalEcho);
-    if (exited && Clock::now() > deadline + std::chrono::seconds(5)) break;  // a leaked pipe
+    // Output still open after the child ended: something else holds the pipe.
+    if (exited && Clock::now() > exitTime + std::chrono::seconds(2)) break;
   }
   close(outPipe[0]);
   close(errPipe[0]);
