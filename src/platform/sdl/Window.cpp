@@ -297,12 +297,16 @@ bool OpenWindow() {
   return true;
 }
 
-// Ends all of SDL, the beep's audio device included (it is opened again at
-// the next beep), so that nothing of it outlives the window.
+// Closes the window and the beep's audio device (opened again at the next
+// beep). The video subsystem, and with it the connection to the display,
+// stays until the process ends: quitting it puts Xlib's own error handler
+// back and closes the display, and an error still on its way about the
+// window just destroyed (it happens under load) would then end the program
+// with exit code 1 instead of its own.
 void CloseWindow() {
   if (Picture) Sdl.FreeSurface(Picture);
   if (Window) Sdl.DestroyWindow(Window);
-  if (Picture || Window || Audio.Tried) Sdl.Quit();
+  if (Audio.Tried && Audio.Device != 0) Sdl.QuitSubSystem(SDL_INIT_AUDIO);
   Picture = nullptr;
   Window = nullptr;
   Audio = Tone{};
