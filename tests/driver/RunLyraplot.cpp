@@ -9,21 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-
-ScratchFolder::ScratchFolder() {
-  char pattern[] = "/tmp/lyraplot-test-XXXXXX";
-  Path = mkdtemp(pattern);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::filesystem::remove_all(Path);
-}
-
-void ScratchFolder::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(Path + "/" + name, std::ios::binary) << bytes;
-}
 
 RunningLyraplot::RunningLyraplot(const std::vector<std::string>& parameters,
                                  const std::string& folder) {

@@ -7,13 +7,7 @@
 #include <string>
 #include <vector>
 
-struct ScratchFolder {
-  ScratchFolder();
-  ~ScratchFolder();
-  // Writes a file (bytes as given) into the folder.
-  void Write(const std::string& name, const std::string& bytes) const;
-  std::string Path;
-};
+#include "support/Scratch.h"
 
 struct RunResult {
   std::string Out;

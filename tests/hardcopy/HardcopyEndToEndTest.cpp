@@ -20,10 +20,6 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // An autopower file of a few bands, lines ended by CR LF.
 void WriteSpectrum(const std::string& path) {
   const char* lines[] = {"#This file contains data created by TAMRIX.EXE",
@@ -44,7 +40,7 @@ void WriteSpectrum(const std::string& path) {
                          "16000\t48\t-45"};
   std::string text;
   for (const char* line : lines) text += std::string(line) + "\r\n";
-  WriteText(path, text);
+  WriteFileText(path, text);
 }
 
 struct Outcome {
@@ -54,7 +50,7 @@ struct Outcome {
 
 // Runs a shell command in the scratch directory, headless, keys on stdin.
 Outcome RunIn(const std::string& dir, const std::string& keys, const std::string& command) {
-  WriteText(dir + "/keys", keys);
+  WriteFileText(dir + "/keys", keys);
   std::string line =
       "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + command + " < keys 2>&1";
   Outcome outcome;
@@ -84,7 +80,7 @@ uint8_t AlwaysReady() {
 
 std::vector<uint8_t> ScreenAtF9(const std::string& dir, const std::string& keys) {
   SnapshotPath = dir + "/screen.bin";
-  WriteText(dir + "/keys", keys);
+  WriteFileText(dir + "/keys", keys);
   pid_t child = fork();
   if (child == 0) {
     int in = open((dir + "/keys").c_str(), O_RDONLY);
@@ -109,7 +105,7 @@ std::vector<uint8_t> ScreenAtF9(const std::string& dir, const std::string& keys)
 }  // namespace
 
 TEST(HardcopyEndToEnd, PrintFileFoldsBackToTheScreen) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   WriteSpectrum(scratch.Path + "/A.OCT");
   const std::string keys("\0;\0C\0D", 6);
   Outcome viewer = RunIn(scratch.Path, keys, std::string(LYRAPLOT_BIN) + " -p1 A.OCT");
@@ -153,7 +149,7 @@ TEST(HardcopyEndToEnd, PrintFileFoldsBackToTheScreen) {
 
 TEST(HardcopyEndToEnd, KeyThatDismissesTheMessageIsTheNextCommand) {
   if (FileExists("/dev/lp0") || FileExists("/dev/usb/lp0")) GTEST_SKIP() << "a printer exists";
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   WriteSpectrum(scratch.Path + "/A.OCT");
   const struct {
     std::string Keys;

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "PngTestReader.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -31,22 +31,11 @@ ToolRun RunTool(const std::string& arguments) {
 }
 
 struct Prt2Png : testing::Test {
-  std::string Dir;
-  void SetUp() override {
-    char pattern[] = "/tmp/lyra-prt2png-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + Dir + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
+  ScratchDirectory Scratch{"lyra-prt2png"};
+  const std::string& Dir = Scratch.Path;
+  void SetUp() override { ASSERT_FALSE(Dir.empty()); }
   std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
-    std::string path = Dir + "/" + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return Scratch.Write(name, std::string(bytes.begin(), bytes.end()));
   }
   bool Exists(const char* name) { return access((Dir + "/" + name).c_str(), F_OK) == 0; }
 };
@@ -135,9 +124,7 @@ TEST_F(Prt2Png, ExistingPictureIsReplacedOnlyBySuccess) {
   std::string out = Write("out.png", {'o', 'l', 'd'});
   std::string bad = Write("BAD.PRT", {27});
   EXPECT_EQ(RunTool(bad + " " + out).Status, 1);
-  std::ifstream kept(out);
-  std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "old");
+  EXPECT_EQ(ReadFileText(out), "old");
   std::string good = Write("LYRA0001.PRT", SmallDump());
   EXPECT_EQ(RunTool("--screen " + good + " " + out).Status, 0);
   DecodedPng png;
