@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/RunLyraplot.h"
 #include "spectrum/SpectrumFixture.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 

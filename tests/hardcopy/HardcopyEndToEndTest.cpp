@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "driver/Startup.h"
 #include "platform/Graphics.h"
 #include "platform/PrinterPort.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 
@@ -43,24 +43,13 @@ void WriteSpectrum(const std::string& path) {
   WriteFileText(path, text);
 }
 
-struct Outcome {
-  int Status = -1;
-  std::string Out;
-};
+using Outcome = ShellResult;
 
 // Runs a shell command in the scratch directory, headless, keys on stdin.
 Outcome RunIn(const std::string& dir, const std::string& keys, const std::string& command) {
   WriteFileText(dir + "/keys", keys);
-  std::string line =
-      "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + command + " < keys 2>&1";
-  Outcome outcome;
-  FILE* pipe = popen(line.c_str(), "r");
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.Out.append(buffer, count);
-  int status = pclose(pipe);
-  outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return RunShell("cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + command +
+                  " < keys 2>&1");
 }
 
 // The screen at the moment of F9, taken from inside a viewer that runs in a

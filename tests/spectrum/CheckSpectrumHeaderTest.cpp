@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "driver/ProgramState.h"
-#include "driver/RunLyraplot.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
 #include "spectrum/CheckSpectrumHeader.h"
 #include "spectrum/SpectrumFixture.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 

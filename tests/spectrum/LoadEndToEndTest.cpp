@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/RunLyraplot.h"
 #include "spectrum/SpectrumFixture.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 

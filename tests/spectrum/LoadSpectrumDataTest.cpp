@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "driver/ProgramState.h"
-#include "driver/RunLyraplot.h"
 #include "platform/Console.h"
 #include "spectrum/LoadSpectrumData.h"
 #include "spectrum/SpectrumFixture.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 

@@ -9,25 +9,15 @@
 #include <vector>
 
 #include "PngTestReader.h"
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 
 namespace {
 
-struct ToolRun {
-  int Status = -1;
-  std::string Out;  // stdout and stderr together
-};
+using ToolRun = ShellResult;  // Out: stdout and stderr together
 
 ToolRun RunTool(const std::string& arguments) {
-  ToolRun run;
-  std::string command = std::string(LYRATOOL_BIN) + " prt2png " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, count);
-  int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return RunShell(std::string(LYRATOOL_BIN) + " prt2png " + arguments + " 2>&1");
 }
 
 struct Prt2Png : testing::Test {
@@ -130,12 +120,7 @@ TEST_F(Prt2Png, ExistingPictureIsReplacedOnlyBySuccess) {
   DecodedPng png;
   EXPECT_TRUE(DecodePng(out, png));
   // No temporary file is left beside the picture.
-  std::string listing;
-  FILE* ls = popen(("ls " + Dir).c_str(), "r");
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, ls) != nullptr) listing += buffer;
-  pclose(ls);
-  EXPECT_EQ(listing, "BAD.PRT\nLYRA0001.PRT\nout.png\n");
+  EXPECT_EQ(RunShell("ls " + Dir).Out, "BAD.PRT\nLYRA0001.PRT\nout.png\n");
 }
 
 TEST_F(Prt2Png, UsageErrorsExitWithTwo) {
