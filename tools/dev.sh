@@ -4,6 +4,8 @@
 #   tools/dev.sh run        opens the viewer on the example files
 #   tools/dev.sh test       runs the whole test suite
 #   tools/dev.sh sanitize   builds with AddressSanitizer + UBSan and runs the suite there
+#   tools/dev.sh fuzz       builds the libFuzzer targets with clang and runs each for a
+#                           bounded time (LYRA_FUZZ_SECONDS, default 45)
 set -eu
 
 mode=${1:-run}
@@ -58,8 +60,13 @@ case "$mode" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build-asan --output-on-failure -j "$jobs"
     ;;
+  fuzz)
+    build build-fuzz -DLYRA_FUZZ=ON -DLYRA_TESTS=OFF -DLYRA_BENCH=OFF \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    fuzz/run.sh build-fuzz "${LYRA_FUZZ_SECONDS:-45}"
+    ;;
   *)
-    echo "usage: tools/dev.sh run|test|sanitize" >&2
+    echo "usage: tools/dev.sh run|test|sanitize|fuzz" >&2
     exit 2
     ;;
 esac

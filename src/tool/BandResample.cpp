@@ -30,8 +30,11 @@ double InterpolateAt(const std::vector<double>& logFrequency, const std::vector<
 }  // namespace
 
 double WrapPhase(double degrees) {
-  double wrapped = degrees - 360.0 * std::ceil((degrees - 180.0) / 360.0);
-  return wrapped <= -180.0 ? wrapped + 360.0 : wrapped;
+  // fmod is exact, so a phase of many turns still lands in the range.
+  double wrapped = std::fmod(degrees, 360.0);
+  if (wrapped > 180.0) wrapped -= 360.0;
+  if (wrapped <= -180.0) wrapped += 360.0;
+  return wrapped;
 }
 
 std::vector<BandValue> ResampleToBands(const Measurement& measurement, int n, bool autopower) {
@@ -47,8 +50,10 @@ std::vector<BandValue> ResampleToBands(const Measurement& measurement, int n, bo
     logFrequency[i] = std::log10(points[i].FrequencyHz);
     magnitude[i] = points[i].Magnitude;
     // A step of more than half a turn between neighbours is taken as a wrap.
-    phase[i] = i == 0 ? points[0].PhaseDeg
-                      : phase[i - 1] + WrapPhase(points[i].PhaseDeg - points[i - 1].PhaseDeg);
+    // Each phase is wrapped first: the difference of two huge ones overflows.
+    phase[i] = i == 0 ? WrapPhase(points[0].PhaseDeg)
+                      : phase[i - 1] + WrapPhase(WrapPhase(points[i].PhaseDeg) -
+                                                 WrapPhase(points[i - 1].PhaseDeg));
   }
 
   double firstHz = points.front().FrequencyHz;

@@ -1,0 +1,33 @@
+// lyratool prt2png's reader of ESC/P print files: the printed page, and the
+// screen a dump came from.
+#include <cstdint>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "tool/EscpReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  PrintedPage page;
+  PrintFileError error;
+  if (ReadPrintedPage(data, size, page, error)) {
+    Check(page.Width > 0 && page.Height > 0, "a page has dots");
+    Check(page.Dots.size() == static_cast<size_t>(page.Width) * page.Height,
+          "the page holds Width x Height dots");
+    Check(page.Width <= 14 * page.DotsPerInch && page.Height <= 22 * page.DotsPerInch,
+          "a page is at most 14 x 22 inches");
+    for (uint8_t dot : page.Dots) Check(dot <= 1, "a dot is ink or paper");
+  } else {
+    Check(error.Offset <= size && !error.Message.empty(), "a refusal says where and why");
+  }
+
+  std::vector<uint8_t> pixels;
+  PrintFileError screenError;
+  if (ReadDumpedScreen(data, size, pixels, screenError)) {
+    Check(pixels.size() == static_cast<size_t>(DumpScreenWidth) * DumpScreenHeight,
+          "a screen of 640 x 480 pixels");
+  } else {
+    Check(screenError.Offset <= size && !screenError.Message.empty(),
+          "a refusal says where and why");
+  }
+  return 0;
+}
