@@ -7,18 +7,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/Scratch.h"
+
 namespace {
 
 TEST(AnalysisKeysEndToEnd, BeepsOfTheViewer) {
-  char pattern[] = "/tmp/lyra-keys-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  ScratchDirectory scratch("lyra-keys");
+  ASSERT_FALSE(scratch.Path.empty());
+  const std::string& dir = scratch.Path;
   struct Case {
     const char* Name;
     bool Autopower;
@@ -43,21 +43,17 @@ TEST(AnalysisKeysEndToEnd, BeepsOfTheViewer) {
       std::snprintf(line, sizeof line, "%g\t%g\t0\r\n", f, z);
       text += line;
     }
-    std::ofstream(dir + "/S.OCT", std::ios::binary) << text;
+    scratch.Write("S.OCT", text);
     // Shift-F1 (0, 84), then F10 (0, 68).
     const std::string command =
         "cd '" + dir + "' && printf '\\0T\\0D' | '" LYRAPLOT_BIN "' S.OCT >out.txt 2>/dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0);
-    std::ifstream in(dir + "/out.txt", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
     int beeps = 0;
-    for (char ch : out.str()) beeps += ch == '\a';
+    for (char ch : ReadFileText(dir + "/out.txt")) beeps += ch == '\a';
     EXPECT_EQ(beeps, c.Beeps);
   }
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "driver/ProgramState.h"
-#include "driver/RunLyraplot.h"
 #include "driver/ShowConsoleMessage.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 

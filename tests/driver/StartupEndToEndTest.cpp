@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/RunLyraplot.h"
 #include "spectrum/SpectrumFixture.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ class StartupEndToEnd : public testing::TestWithParam<Case> {};
 
 TEST_P(StartupEndToEnd, ConsoleAndExitCode) {
   const Case& c = GetParam();
-  ScratchFolder folder;
+  ScratchDirectory folder("lyraplot-test");
   for (const auto& [name, bytes] : c.Files) folder.Write(name, bytes);
   RunResult result = RunLyraplot(c.Parameters, folder.Path, F10);
   EXPECT_EQ(result.Out, Lines(c.Expected));
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StartupEndToEnd, testing::ValuesIn(Cases()),
 // Something that is not a regular file is a name that cannot be opened; a
 // FIFO with no writer must not hold the program up.
 TEST(StartupEndToEndFiles, DirectoryAndFifoAreInvalidNames) {
-  ScratchFolder folder;
+  ScratchDirectory folder("lyraplot-test");
   ASSERT_EQ(mkdir((folder.Path + "/DIR.OCT").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo((folder.Path + "/PIPE.OCT").c_str(), 0644), 0);
   folder.Write("A.OCT", Good());
@@ -205,7 +205,7 @@ TEST(StartupEndToEndFiles, DirectoryAndFifoAreInvalidNames) {
 // A name longer than a text holds: the messages show its first 255
 // characters, and the file is still opened by the whole name.
 TEST(StartupEndToEndFiles, LongNameOpensByWholeParameter) {
-  ScratchFolder folder;
+  ScratchDirectory folder("lyraplot-test");
   std::string name = std::string(251, 'n') + ".oct";  // 255 characters
   folder.Write(name, "junk\r\n");
   std::string upper = std::string(251, 'N') + ".OCT";
@@ -221,7 +221,7 @@ TEST(StartupEndToEndFiles, LongNameOpensByWholeParameter) {
 // The first key wait holds the program until a key comes; the key stays
 // unread, so every later wait returns at once.
 TEST(StartupEndToEndKeys, FirstWaitBlocksLaterOnesDoNot) {
-  ScratchFolder folder;
+  ScratchDirectory folder("lyraplot-test");
   RunningLyraplot run({"a.txt", "b.txt"}, folder.Path);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(run.Alive());
@@ -237,7 +237,7 @@ TEST(StartupEndToEndKeys, FirstWaitBlocksLaterOnesDoNot) {
 
 // The help text is on the console while the program waits for its key.
 TEST(StartupEndToEndKeys, HelpShownBeforeItsWait) {
-  ScratchFolder folder;
+  ScratchDirectory folder("lyraplot-test");
   RunningLyraplot run({"-h"}, folder.Path);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(run.Alive());

@@ -121,7 +121,7 @@ TEST(DumpScreen, PrinterModeLeavesTheScreenAlone) {
 // screen of another colour the erased letters are holes in the odd bands;
 // in the even bands red prints like any other colour.
 TEST(DumpScreen, FileModeBlinksTheProgressMessageAndLeavesItErased) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   StartScreen(0);
   SetTextLayout(CentreText, BottomText);
   SetTextDirection(HorizontalText);
@@ -157,7 +157,7 @@ TEST(DumpScreen, FileModeBlinksTheProgressMessageAndLeavesItErased) {
 }
 
 TEST(DumpScreen, FileModeWritesTheSameStreamAsThePrinterGets) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   StartScreen(0);
   SetPenColor(9);
   DrawLine(0, 100, 639, 300);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -17,12 +16,9 @@
 #include "driver/Startup.h"
 #include "platform/Graphics.h"
 #include "platform/PrinterPort.h"
+#include "support/RunLyraplot.h"
 
 namespace {
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // An autopower file of a few bands, lines ended by CR LF.
 void WriteSpectrum(const std::string& path) {
@@ -44,27 +40,16 @@ void WriteSpectrum(const std::string& path) {
                          "16000\t48\t-45"};
   std::string text;
   for (const char* line : lines) text += std::string(line) + "\r\n";
-  WriteText(path, text);
+  WriteFileText(path, text);
 }
 
-struct Outcome {
-  int Status = -1;
-  std::string Out;
-};
+using Outcome = ShellResult;
 
 // Runs a shell command in the scratch directory, headless, keys on stdin.
 Outcome RunIn(const std::string& dir, const std::string& keys, const std::string& command) {
-  WriteText(dir + "/keys", keys);
-  std::string line =
-      "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + command + " < keys 2>&1";
-  Outcome outcome;
-  FILE* pipe = popen(line.c_str(), "r");
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.Out.append(buffer, count);
-  int status = pclose(pipe);
-  outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  WriteFileText(dir + "/keys", keys);
+  return RunShell("cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + command +
+                  " < keys 2>&1");
 }
 
 // The screen at the moment of F9, taken from inside a viewer that runs in a
@@ -84,7 +69,7 @@ uint8_t AlwaysReady() {
 
 std::vector<uint8_t> ScreenAtF9(const std::string& dir, const std::string& keys) {
   SnapshotPath = dir + "/screen.bin";
-  WriteText(dir + "/keys", keys);
+  WriteFileText(dir + "/keys", keys);
   pid_t child = fork();
   if (child == 0) {
     int in = open((dir + "/keys").c_str(), O_RDONLY);
@@ -109,7 +94,7 @@ std::vector<uint8_t> ScreenAtF9(const std::string& dir, const std::string& keys)
 }  // namespace
 
 TEST(HardcopyEndToEnd, PrintFileFoldsBackToTheScreen) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   WriteSpectrum(scratch.Path + "/A.OCT");
   const std::string keys("\0;\0C\0D", 6);
   Outcome viewer = RunIn(scratch.Path, keys, std::string(LYRAPLOT_BIN) + " -p1 A.OCT");
@@ -153,7 +138,7 @@ TEST(HardcopyEndToEnd, PrintFileFoldsBackToTheScreen) {
 
 TEST(HardcopyEndToEnd, KeyThatDismissesTheMessageIsTheNextCommand) {
   if (FileExists("/dev/lp0") || FileExists("/dev/usb/lp0")) GTEST_SKIP() << "a printer exists";
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   WriteSpectrum(scratch.Path + "/A.OCT");
   const struct {
     std::string Keys;

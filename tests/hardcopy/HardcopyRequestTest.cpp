@@ -44,7 +44,7 @@ Bytes Screen() {
 }
 
 struct Request : testing::Test {
-  ScratchDirectory Scratch;
+  WorkingScratchDirectory Scratch;
   CapturedPort Port;
   void SetUp() override {
     ResetProgramState();

@@ -55,14 +55,14 @@ TEST(PrintFileName, PatternMatchesLikeTheDiskOperatingSystem) {
 }
 
 TEST(PrintFileName, FirstFileInAnEmptyDirectoryIsNumberOne) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   EXPECT_EQ(NextPrintFile(), "LYRA0001.PRT");
   EXPECT_TRUE(FileExists("LYRA0001.PRT"));
   EXPECT_EQ(NextPrintFile(), "LYRA0002.PRT");
 }
 
 TEST(PrintFileName, EntriesOfEveryKindCount) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   MakeFile("LYRA0001.PRT");
   ASSERT_EQ(mkdir("LYRA0002.PRT", 0755), 0);
   MakeFile("lyra0003.prt");
@@ -74,7 +74,7 @@ TEST(PrintFileName, EntriesOfEveryKindCount) {
 }
 
 TEST(PrintFileName, TakenNameIsSkippedNeverReplaced) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   // After LYRA0001.PRT was removed, the count points at the existing 0002.
   MakeFile("LYRA0002.PRT", "kept");
   MakeFile("LYRA0003.PRT", "kept too");
@@ -86,7 +86,7 @@ TEST(PrintFileName, TakenNameIsSkippedNeverReplaced) {
 }
 
 TEST(PrintFileNameDeathTest, NoNameLeftAfterNumber9999StopsTheProgram) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   char name[16];
   for (int i = 1; i <= 9999; ++i) {
     std::snprintf(name, sizeof name, "LYRA%04d.PRT", i);
@@ -100,7 +100,7 @@ TEST(PrintFileNameDeathTest, NoNameLeftAfterNumber9999StopsTheProgram) {
 }
 
 TEST(DiskServices, FreeSpaceOfTheCurrentDirectoryIsAPositive32BitNumber) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   const int32_t free = CurrentDiskFree();
   EXPECT_GT(free, 0);
   SetDiskFreeForTesting([]() -> int32_t { return -1; });

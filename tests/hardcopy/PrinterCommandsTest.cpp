@@ -41,7 +41,7 @@ TEST(PrinterCommands, EachCommandSendsItsBytesToThePort) {
 }
 
 TEST(PrinterCommands, FileModeWritesThePrintFileAndNothingReachesThePort) {
-  ScratchDirectory scratch;
+  WorkingScratchDirectory scratch;
   CapturedPort port;
   JobPrinterType = 1;
   JobPrintMode = 1;

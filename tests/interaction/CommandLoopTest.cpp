@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
+#include "support/Scratch.h"
 
 using namespace std::string_literals;
 
@@ -45,15 +45,8 @@ struct File {
 
 class Loop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lyraloopXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override {
-    SetConsoleSink(nullptr);
-    std::system(("rm -rf " + Dir).c_str());
-  }
+  void SetUp() override { ASSERT_FALSE(Dir.empty()); }
+  void TearDown() override { SetConsoleSink(nullptr); }
 
   // Start-up's work, done directly: the files in slots 1 to n, the data kind
   // chosen, the first frame drawn, and a red marker pixel at (0, 0) that
@@ -104,7 +97,9 @@ class Loop : public ::testing::Test {
     return shown;
   }
 
-  std::string Dir, Script, Paths[SlotCount + 1];
+  ScratchDirectory Scratch{"lyraloop"};
+  const std::string& Dir = Scratch.Path;
+  std::string Script, Paths[SlotCount + 1];
 
  private:
   static void WriteFile(const std::string& path, const File& file) {

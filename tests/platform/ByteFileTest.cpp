@@ -4,29 +4,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/ByteFile.h"
+#include "support/Scratch.h"
 
 namespace {
 
 class ByteFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lyra-bytefile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
-  std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  std::string Dir;
+  void SetUp() override { ASSERT_FALSE(Dir.empty()); }
+  ScratchDirectory Scratch{"lyra-bytefile"};
+  const std::string& Dir = Scratch.Path;
 };
 
 TEST_F(ByteFileTest, CreatesOnlyNamesThatAreFree) {
@@ -37,7 +26,7 @@ TEST_F(ByteFileTest, CreatesOnlyNamesThatAreFree) {
   ByteFile second;
   EXPECT_EQ(CreateByteFileExclusive(second, path.c_str()), -1);
   CloseByteFile(first);
-  EXPECT_EQ(Contents(path), "new");
+  EXPECT_EQ(ReadFileText(path), "new");
 
   // A symbolic link, even one that points nowhere, takes the name too.
   std::string link = Dir + "/LYRA0002.PRT";
@@ -65,7 +54,7 @@ TEST_F(ByteFileTest, BytesArriveInOrderAcrossTheBuffer) {
   }
   CloseByteFile(file);
   CloseByteFile(file);  // closing a closed file is harmless
-  EXPECT_EQ(Contents(path), expected);
+  EXPECT_EQ(ReadFileText(path), expected);
 }
 
 void WriteToFullDevice(size_t count, bool close) {

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/TextFile.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -70,20 +70,12 @@ std::vector<std::string> ReadAll(TextFile& file) {
 
 class ScratchDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lyra-textfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  void SetUp() override { ASSERT_FALSE(Dir.empty()); }
   std::string Write(const std::string& name, const std::string& bytes) {
-    std::string path = Dir + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
+    return Scratch.Write(name, bytes);
   }
-  std::string Dir;
+  ScratchDirectory Scratch{"lyra-textfile"};
+  const std::string& Dir = Scratch.Path;
 };
 
 TEST(TextFile, LinesFromMemoryFollowTheFileConventions) {

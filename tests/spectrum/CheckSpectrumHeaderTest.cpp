@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "driver/ProgramState.h"
-#include "driver/RunLyraplot.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
 #include "spectrum/CheckSpectrumHeader.h"
 #include "spectrum/SpectrumFixture.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST(CheckSpectrumHeader, TitleAndResultType) {
 // The check opens the file by the name as typed and leaves it open for
 // start-up to close.
 TEST(CheckSpectrumHeader, OpensByTypedNameAndLeavesFileOpen) {
-  ScratchFolder folder;
+  ScratchDirectory folder("lyraplot-test");
   folder.Write("Woofer.oct", FixtureFile({"20\t1\t2"}, true));
   std::string path = folder.Path + "/Woofer.oct";
   ResetProgramState();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/RunLyraplot.h"
 #include "spectrum/SpectrumFixture.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(LoadEndToEnd, OneBeepPerBadFieldAndOneForExcessLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    ScratchFolder folder;
+    ScratchDirectory folder("lyraplot-test");
     folder.Write("A.OCT", FixtureFile(c.Data));
     RunResult result = RunLyraplot({"A.OCT"}, folder.Path, F1 + F10);
     EXPECT_EQ(Beeps(result.Out), c.Beeps);
@@ -59,7 +59,7 @@ TEST(LoadEndToEnd, OneBeepPerBadFieldAndOneForExcessLines) {
 // switched on: a run-time error with the DOS number of a missing file.
 TEST(LoadEndToEnd, FileGoneSinceStartupIsARuntimeError) {
   if (!CommandLoopBuilt()) GTEST_SKIP() << "no command loop yet";
-  ScratchFolder folder;
+  ScratchDirectory folder("lyraplot-test");
   folder.Write("A.OCT", FixtureFile({"20\t71.5\t-12.5"}));
   RunningLyraplot run({"A.OCT", "x.txt"}, folder.Path);
   // The refusal of x.txt waits for a key, after A.OCT was checked and closed.

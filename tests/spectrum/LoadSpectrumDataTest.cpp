@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "driver/ProgramState.h"
-#include "driver/RunLyraplot.h"
 #include "platform/Console.h"
 #include "spectrum/LoadSpectrumData.h"
 #include "spectrum/SpectrumFixture.h"
+#include "support/RunLyraplot.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ TEST_F(LoadData, Capacity) {
 }
 
 TEST_F(LoadData, ReadsTheFileByItsTypedNameOnce) {
-  ScratchFolder folder;
+  ScratchDirectory folder("lyraplot-test");
   std::string path = folder.Path + "/woofer.oct";
   folder.Write("woofer.oct", FixtureFile({"20\t71.5\t-12.5", "25\t73.25\t-9"}));
   SpectrumSlot& s = State.Slots[2];
@@ -170,7 +170,7 @@ TEST_F(LoadData, ReadsTheFileByItsTypedNameOnce) {
 }
 
 TEST_F(LoadData, VanishedFileIsARuntimeError) {
-  ScratchFolder folder;
+  ScratchDirectory folder("lyraplot-test");
   std::string path = folder.Path + "/GONE.OCT";
   State.Slots[1].FileName.Assign("GONE.OCT");
   State.Slots[1].OpenPath = path.c_str();

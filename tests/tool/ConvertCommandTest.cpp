@@ -6,12 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/Scratch.h"
 #include "tool/MeasurementReader.h"
 #include "tool/OctReader.h"
 
@@ -19,25 +18,15 @@ namespace {
 
 class ConvertCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lyra-convert-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  void SetUp() override { ASSERT_FALSE(Dir.empty()); }
 
   std::string PathOf(const std::string& name) const { return Dir + "/" + name; }
 
   void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(PathOf(name), std::ios::binary) << bytes;
+    Scratch.Write(name, bytes);
   }
 
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream file(PathOf(name), std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-  }
+  std::string ReadFile(const std::string& name) const { return ReadFileText(PathOf(name)); }
 
   std::set<std::string> Entries() const {
     std::set<std::string> names;
@@ -76,7 +65,8 @@ class ConvertCommandTest : public ::testing::Test {
     return lines;
   }
 
-  std::string Dir;
+  ScratchDirectory Scratch{"lyra-convert"};
+  const std::string& Dir = Scratch.Path;
 };
 
 const char SmallExport[] =

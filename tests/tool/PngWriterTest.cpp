@@ -10,18 +10,15 @@
 #include <vector>
 
 #include "PngTestReader.h"
+#include "support/Scratch.h"
 #include "tool/PngWriter.h"
 
 namespace {
 
 struct PngWriter : testing::Test {
-  std::string Dir;
-  void SetUp() override {
-    char pattern[] = "/tmp/lyra-png-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + Dir + "'").c_str()), 0); }
+  ScratchDirectory Scratch{"lyra-png"};
+  const std::string& Dir = Scratch.Path;
+  void SetUp() override { ASSERT_FALSE(Dir.empty()); }
   std::vector<std::string> Entries() {
     std::vector<std::string> names;
     DIR* dir = opendir(Dir.c_str());

@@ -5,48 +5,27 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "PngTestReader.h"
+#include "support/RunLyraplot.h"
+#include "support/Scratch.h"
 
 namespace {
 
-struct ToolRun {
-  int Status = -1;
-  std::string Out;  // stdout and stderr together
-};
+using ToolRun = ShellResult;  // Out: stdout and stderr together
 
 ToolRun RunTool(const std::string& arguments) {
-  ToolRun run;
-  std::string command = std::string(LYRATOOL_BIN) + " prt2png " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, count);
-  int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return RunShell(std::string(LYRATOOL_BIN) + " prt2png " + arguments + " 2>&1");
 }
 
 struct Prt2Png : testing::Test {
-  std::string Dir;
-  void SetUp() override {
-    char pattern[] = "/tmp/lyra-prt2png-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + Dir + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
+  ScratchDirectory Scratch{"lyra-prt2png"};
+  const std::string& Dir = Scratch.Path;
+  void SetUp() override { ASSERT_FALSE(Dir.empty()); }
   std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
-    std::string path = Dir + "/" + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return Scratch.Write(name, std::string(bytes.begin(), bytes.end()));
   }
   bool Exists(const char* name) { return access((Dir + "/" + name).c_str(), F_OK) == 0; }
 };
@@ -135,20 +114,13 @@ TEST_F(Prt2Png, ExistingPictureIsReplacedOnlyBySuccess) {
   std::string out = Write("out.png", {'o', 'l', 'd'});
   std::string bad = Write("BAD.PRT", {27});
   EXPECT_EQ(RunTool(bad + " " + out).Status, 1);
-  std::ifstream kept(out);
-  std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "old");
+  EXPECT_EQ(ReadFileText(out), "old");
   std::string good = Write("LYRA0001.PRT", SmallDump());
   EXPECT_EQ(RunTool("--screen " + good + " " + out).Status, 0);
   DecodedPng png;
   EXPECT_TRUE(DecodePng(out, png));
   // No temporary file is left beside the picture.
-  std::string listing;
-  FILE* ls = popen(("ls " + Dir).c_str(), "r");
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, ls) != nullptr) listing += buffer;
-  pclose(ls);
-  EXPECT_EQ(listing, "BAD.PRT\nLYRA0001.PRT\nout.png\n");
+  EXPECT_EQ(RunShell("ls " + Dir).Out, "BAD.PRT\nLYRA0001.PRT\nout.png\n");
 }
 
 TEST_F(Prt2Png, UsageErrorsExitWithTwo) {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
+#include "support/Scratch.h"
 #include "tool/KeyNames.h"
 #include "tool/OctWriter.h"
 
@@ -49,12 +49,7 @@ TEST(RenderKeys, NamesBecomeThePcKeyboardEncoding) {
 
 class RenderCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lyra-render-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  void SetUp() override { ASSERT_FALSE(Dir.empty()); }
 
   // A small spectrum file written by lyratool's own writer.
   void WriteSpectrum(const std::string& name, bool autopower, double offset) {
@@ -67,22 +62,22 @@ class RenderCommandTest : public ::testing::Test {
     description.Title = name;
     description.Autopower = autopower;
     description.SourceName = name;
-    std::ofstream(Dir + "/" + name, std::ios::binary) << FormatOctFile(description, bands);
+    Scratch.Write(name, FormatOctFile(description, bands));
   }
 
   int Run(const std::string& arguments, std::string* errors = nullptr) {
     std::string command =
         "cd '" + Dir + "' && " LYRATOOL_BIN " render " + arguments + " 2>'" + Dir + "/.stderr'";
     int status = std::system(command.c_str());
-    std::ifstream file(Dir + "/.stderr");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text = ReadFileText(Dir + "/.stderr");
     if (errors != nullptr) *errors = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   bool Exists(const std::string& name) { return access((Dir + "/" + name).c_str(), F_OK) == 0; }
 
-  std::string Dir;
+  ScratchDirectory Scratch{"lyra-render"};
+  const std::string& Dir = Scratch.Path;
 };
 
 static void IgnoreConsole(const char*, size_t) {}

@@ -6,12 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/Scratch.h"
 
 namespace {
 
@@ -21,21 +21,9 @@ struct ToolRun {
   std::string Err;
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class TsCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lyra-ts-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  void SetUp() override { ASSERT_FALSE(Dir.empty()); }
 
   // An impedance file (or, with autopower true, an autopower file).
   void WriteSpectrum(const std::string& name, const std::string& title,
@@ -51,7 +39,7 @@ class TsCommandTest : public ::testing::Test {
       std::snprintf(line, sizeof line, "%.17g\t%.17g\t0\r\n", f, z);
       text += line;
     }
-    std::ofstream(Dir + "/" + name, std::ios::binary) << text;
+    Scratch.Write(name, text);
   }
 
   // The hand-worked curve of the analysis tests: 10 ... 70 Hz.
@@ -63,11 +51,12 @@ class TsCommandTest : public ::testing::Test {
     std::string command =
         "cd '" + Dir + "' && '" LYRATOOL_BIN "' ts " + arguments + " >out.txt 2>err.txt </dev/null";
     int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(Dir + "/out.txt"),
-            ReadAll(Dir + "/err.txt")};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileText(Dir + "/out.txt"),
+            ReadFileText(Dir + "/err.txt")};
   }
 
-  std::string Dir;
+  ScratchDirectory Scratch{"lyra-ts"};
+  const std::string& Dir = Scratch.Path;
 };
 
 TEST_F(TsCommandTest, TableOfCompleteFiles) {
@@ -104,7 +93,7 @@ TEST_F(TsCommandTest, JsonWithIncompleteAndRefusedFiles) {
   WriteHandMade("A.OCT", "Say \"hi\"\t\xE6");
   WriteSpectrum("NOLOW.OCT", "No crossing below", {{10, 30}, {20, 40}, {30, 50}, {40, 5}, {50, 4}});
   WriteSpectrum("AUTO.OCT", "Levels", {{10, 70}, {20, 80}}, true);
-  std::ofstream(Dir + "/TEXT.OCT") << "just some text\r\n";
+  Scratch.Write("TEXT.OCT", "just some text\r\n");
   ToolRun run = Tool("--json A.OCT NOLOW.OCT AUTO.OCT TEXT.OCT MISSING.OCT");
   EXPECT_EQ(run.Status, 1);
   // Full precision: each number is the shortest text of the double computed.

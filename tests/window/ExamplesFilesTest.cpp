@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "platform/TextFile.h"
 #include "spectrum/CheckSpectrumHeader.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -38,11 +37,6 @@ std::vector<std::string> ExampleNames(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(ExamplesFiles, EveryExampleLoadsWithoutABeep) {
@@ -95,14 +89,13 @@ TEST(ExamplesFiles, EveryExampleLoadsWithoutABeep) {
 
 TEST(ExamplesFiles, TheGeneratorMakesTheCommittedFiles) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-  char pattern[] = "/tmp/lyraexamplesXXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  ScratchDirectory scratch("lyraexamples");
+  ASSERT_FALSE(scratch.Path.empty());
+  const std::string& dir = scratch.Path;
   ASSERT_EQ(std::system(("python3 " LYRA_SOURCE_DIR "/tools/make_examples.py " + dir).c_str()), 0);
   EXPECT_EQ(ExampleNames(dir), ExampleNames(ExamplesDir));
   for (const std::string& name : ExampleNames(ExamplesDir))
-    EXPECT_EQ(ReadAll(dir + "/" + name), ReadAll(ExamplesDir + "/" + name)) << name;
-  std::system(("rm -rf " + dir).c_str());
+    EXPECT_EQ(ReadFileText(dir + "/" + name), ReadFileText(ExamplesDir + "/" + name)) << name;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "driver/RunLyraplot.h"
+#include "support/RunLyraplot.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,21 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-
-ScratchFolder::ScratchFolder() {
-  char pattern[] = "/tmp/lyraplot-test-XXXXXX";
-  Path = mkdtemp(pattern);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::filesystem::remove_all(Path);
-}
-
-void ScratchFolder::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(Path + "/" + name, std::ios::binary) << bytes;
-}
 
 RunningLyraplot::RunningLyraplot(const std::vector<std::string>& parameters,
                                  const std::string& folder) {
@@ -106,6 +91,18 @@ RunResult RunLyraplot(const std::vector<std::string>& parameters, const std::str
   RunningLyraplot run(parameters, folder);
   run.Press(keys);
   return run.Finish();
+}
+
+ShellResult RunShell(const std::string& command) {
+  ShellResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;  // Status -1: no shell to run it
+  char buffer[4096];
+  size_t count;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Out.append(buffer, count);
+  int status = pclose(pipe);
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
 }
 
 std::string Lines(const std::vector<std::string>& lines) {

@@ -1,19 +1,14 @@
 #pragma once
-// Runs the real lyraplot as a user would: in a scratch folder of its own,
-// keys piped to standard input, no display to open a window on.
+// Runs the real programs as a user would: lyraplot in a scratch directory of
+// its own, keys piped to standard input, no display to open a window on; or
+// any command line through the shell.
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
-struct ScratchFolder {
-  ScratchFolder();
-  ~ScratchFolder();
-  // Writes a file (bytes as given) into the folder.
-  void Write(const std::string& name, const std::string& bytes) const;
-  std::string Path;
-};
+#include "support/Scratch.h"
 
 struct RunResult {
   std::string Out;
@@ -38,6 +33,15 @@ struct RunningLyraplot {
   bool Exited = false;
   int Status = 0;
 };
+
+struct ShellResult {
+  int Status = -1;  // exit code; -1 when the command died from a signal
+  std::string Out;  // standard output, and whatever the command line sends there
+};
+
+// Runs a shell command line and collects its standard output; the command
+// line does its own redirections.
+ShellResult RunShell(const std::string& command);
 
 // The lines as lyraplot writes them, each ended by a line feed.
 std::string Lines(const std::vector<std::string>& lines);
