@@ -33,6 +33,18 @@ void AddLine(std::string& text, std::string_view line, const char* lineEnd) {
   text.append(lineEnd);
 }
 
+// One line a band: frequency, magnitude and phase, tab-separated.
+void AddBandLines(std::string& text, const std::vector<BandValue>& bands, const char* lineEnd) {
+  for (const BandValue& band : bands) {
+    text += PlainNumber(band.FrequencyHz, FrequencyDecimals);
+    text += '\t';
+    text += PlainNumber(band.Magnitude, MagnitudeDecimals);
+    text += '\t';
+    text += PlainNumber(band.PhaseDeg, PhaseDecimals);
+    text += lineEnd;
+  }
+}
+
 }  // namespace
 
 std::string PlainNumber(double value, int decimals) {
@@ -87,14 +99,7 @@ std::string FormatOctFile(const OctDescription& description, const std::vector<B
           crlf);
   AddLine(text, "Written by lyratool " LYRA_VERSION, crlf);
   AddLine(text, description.Autopower ? AutopowerColumns : ImpedanceColumns, crlf);
-  for (const BandValue& band : bands) {
-    text += PlainNumber(band.FrequencyHz, FrequencyDecimals);
-    text += '\t';
-    text += PlainNumber(band.Magnitude, MagnitudeDecimals);
-    text += '\t';
-    text += PlainNumber(band.PhaseDeg, PhaseDecimals);
-    text += crlf;
-  }
+  AddBandLines(text, bands, crlf);
   return text;
 }
 
@@ -105,14 +110,7 @@ std::string FormatColumns(bool autopower, std::string_view sourceName,
   text += "* Converted by lyratool from " + HeaderText(sourceName, LineLimit) + "\n";
   text +=
       autopower ? "* Freq(Hz)\tSPL(dB)\tPhase(degrees)\n" : "* Freq(Hz)\tZ(ohm)\tPhase(degrees)\n";
-  for (const BandValue& band : bands) {
-    text += PlainNumber(band.FrequencyHz, FrequencyDecimals);
-    text += '\t';
-    text += PlainNumber(band.Magnitude, MagnitudeDecimals);
-    text += '\t';
-    text += PlainNumber(band.PhaseDeg, PhaseDecimals);
-    text += '\n';
-  }
+  AddBandLines(text, bands, "\n");
   return text;
 }
 
