@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,20 +16,11 @@ namespace {
 const std::string F1 = std::string("\0;", 2);
 const std::string F10 = std::string("\0D", 2);
 
-// Until the command loop is built, F1 loads nothing; these tests then wait.
-bool CommandLoopBuilt() {
-  std::ifstream source(LYRA_SOURCE_DIR "/src/interaction/CommandLoop.cpp");
-  std::string firstLine;
-  std::getline(source, firstLine);
-  return firstLine.find("PLACEHOLDER") == std::string::npos;
-}
-
 int Beeps(const std::string& out) {
   return static_cast<int>(std::count(out.begin(), out.end(), '\a'));
 }
 
 TEST(LoadEndToEnd, OneBeepPerBadFieldAndOneForExcessLines) {
-  if (!CommandLoopBuilt()) GTEST_SKIP() << "no command loop yet";
   struct Case {
     const char* Name;
     std::vector<std::string> Data;
@@ -58,7 +48,6 @@ TEST(LoadEndToEnd, OneBeepPerBadFieldAndOneForExcessLines) {
 // The file passed its check at start-up and is gone when its curve is first
 // switched on: a run-time error with the DOS number of a missing file.
 TEST(LoadEndToEnd, FileGoneSinceStartupIsARuntimeError) {
-  if (!CommandLoopBuilt()) GTEST_SKIP() << "no command loop yet";
   ScratchDirectory folder("lyraplot-test");
   folder.Write("A.OCT", FixtureFile({"20\t71.5\t-12.5"}));
   RunningLyraplot run({"A.OCT", "x.txt"}, folder.Path);
