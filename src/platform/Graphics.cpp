@@ -121,10 +121,13 @@ void WalkLine(int64_t x0, int64_t y0, int64_t major, int64_t minor, int stepX, i
   const uint8_t color = Screen.PenColor;
   const uint16_t pattern = Screen.Pattern;
   unsigned bit = static_cast<unsigned>(first & 15);
+  uint8_t gapSink;
   for (int64_t i = first; i <= last; ++i) {
-    // Branch-free: the styled patterns of the curves defeat branch prediction.
-    const uint8_t ink = static_cast<uint8_t>(-(pattern >> bit & 1));
-    *pixel = static_cast<uint8_t>((*pixel & ~ink) | (color & ink));
+    // Branch-free and without reading the pixel: the styled patterns of the
+    // curves defeat branch prediction, so a gap in the pattern writes to a
+    // scratch byte instead.
+    uint8_t* target = (pattern >> bit & 1) ? pixel : &gapSink;
+    *target = color;
     bit = (bit + 1) & 15;
     pixel += step;
     rest += twoMinor;
