@@ -7,10 +7,11 @@
 
 #include "display/CurvePoint.h"
 #include "display/DrawFrame.h"
+#include "display/PlotCurve.h"
 #include "display/Redraw.h"
 #include "display/ScreenProbe.h"
-#include "driver/ProgramState.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class Curve : public ::testing::Test {
   void Plot(const std::vector<Point>& points) {
     Fill(1, points);
     SetPenColor(CurveColor);
-    SetPenStyle(SolidLine, 0xFFFF, 1);
+    SetPenStyle(SolidLine, 0xFFFF);
     PlotCurve(1);
   }
   int CurvePixelsOutsideBox() {
@@ -140,7 +141,7 @@ TEST_F(Curve, ADenseStyledCurveShowsItsPatternAlongItsWholeLength) {
   for (int k = 0; k < 264; ++k) points.push_back({10 * std::pow(2.0, k / 24.0), 60, 0});
   Fill(1, points);
   SetPenColor(CurveColor);
-  SetPenStyle(CentreLine, 0, 1);
+  SetPenStyle(CentreLine, 0);
   PlotCurve(1);
   int firstX, lastX, y;
   ASSERT_TRUE(CurvePoint(State.Slots[1], 0, firstX, y));

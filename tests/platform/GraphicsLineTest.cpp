@@ -21,7 +21,7 @@ constexpr int Paper = 1;
 
 void FreshScreen() {
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetBackground(Paper);
   ClearScreen();
   SetPenColor(Pen);
@@ -69,7 +69,7 @@ TEST(GraphicsLine, EveryStylePutsItsPatternBitsOnThePixelsFromTheStart) {
     for (const ShapeCase& shape : Shapes) {
       SCOPED_TRACE(testing::Message() << shape.Name << ", pattern 0x" << std::hex << style.Pattern);
       FreshScreen();
-      SetPenStyle(style.Style, style.UserPattern, 1);
+      SetPenStyle(style.Style, style.UserPattern);
       DrawLine(shape.X1, shape.Y1, shape.X2, shape.Y2);
       int drawn = 0;
       for (int i = 0; i < 100; ++i) {
@@ -134,7 +134,7 @@ TEST(GraphicsLine, CurveSegmentsRunThePatternOnAcrossTheirJoins) {
     for (const PolylineCase& curve : Polylines) {
       SCOPED_TRACE(testing::Message() << curve.Name << ", pattern 0x" << std::hex << style.Pattern);
       FreshScreen();
-      SetPenStyle(style.Style, style.UserPattern, 1);
+      SetPenStyle(style.Style, style.UserPattern);
       LinePhase phase;
       for (size_t k = 0; k + 1 < curve.Points.size(); ++k)
         DrawCurveSegment(curve.Points[k].first, curve.Points[k].second, curve.Points[k + 1].first,
@@ -245,7 +245,7 @@ TEST(GraphicsLine, ClippedLinesMatchTheWholeLineWalkedStepByStep) {
       if (n % 7 == 0) x2 = x1;
       const uint16_t pattern = patterns[n % 8];
       FreshScreen();
-      SetPenStyle(UserLine, pattern, 1);
+      SetPenStyle(UserLine, pattern);
       SetClipWindow(w.Left, w.Top, w.Right, w.Bottom, w.Clip);
       DrawLine(x1, y1, x2, y2);
       std::vector<uint8_t> expected(ScreenWidth * ScreenHeight, Paper);
@@ -284,11 +284,11 @@ TEST(GraphicsLine, FarOffEndPointsKeepTheVisiblePixelsAndThePatternPhase) {
       SCOPED_TRACE(testing::Message() << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2
                                       << std::hex << " pattern 0x" << pattern);
       FreshScreen();
-      SetPenStyle(UserLine, pattern, 1);
+      SetPenStyle(UserLine, pattern);
       DrawLine(c.NX1, c.NY1, c.NX2, c.NY2);
       const std::vector<uint8_t> expected = Snapshot();
       FreshScreen();
-      SetPenStyle(UserLine, pattern, 1);
+      SetPenStyle(UserLine, pattern);
       DrawLine(c.X1, c.Y1, c.X2, c.Y2);
       EXPECT_EQ(Snapshot(), expected);
       EXPECT_GT(CountPen(), 0);
@@ -347,7 +347,7 @@ TEST(GraphicsLine, ClipWindowEdgesBelongToTheWindow) {
 
 TEST(GraphicsLine, RectangleIsFourLinesEachWithItsPatternFromItsStart) {
   FreshScreen();
-  SetPenStyle(UserLine, 0x0001, 1);  // only the first pixel of each edge
+  SetPenStyle(UserLine, 0x0001);  // only the first pixel of each edge
   DrawRectangle(10, 20, 20, 30);
   EXPECT_EQ(ReadPixel(10, 20), Pen);  // top and left edge start here
   EXPECT_EQ(ReadPixel(10, 30), Pen);  // bottom edge, from its left end

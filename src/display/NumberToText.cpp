@@ -6,7 +6,7 @@
 // its minus sign when it rounds to zero (-0.04 at one decimal is "-0.0"); zero
 // itself, of either sign, has none. NaN and infinities, which callers avoid,
 // show as "NaN", "+Inf" and "-Inf".
-#include "driver/NumberToText.h"
+#include "display/NumberToText.h"
 
 #include <charconv>
 #include <cmath>
