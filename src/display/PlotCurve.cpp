@@ -1,11 +1,12 @@
+#include "display/PlotCurve.h"
+
 #include <cmath>
 
 #include "display/CurvePoint.h"
-#include "display/FrameParts.h"
-#include "display/Redraw.h"
+#include "display/LogFrequencyAxis.h"
 #include "display/ScreenRound.h"
-#include "driver/ProgramState.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/ProgramState.h"
+#include "driver/CheckSpectrumHeader.h"
 #include "driver/ShowConsoleMessage.h"
 #include "driver/StartupSteps.h"
-#include "spectrum/CheckSpectrumHeader.h"
+#include "state/ProgramState.h"
 
 // Takes parameter into slot's FileName (its first 255 characters, a to z made
 // upper case, for every message and the legend) and OpenPath (the whole

@@ -23,7 +23,7 @@
 
 #include "platform/Console.h"
 #include "platform/Font8x8.h"
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
 
 const uint32_t PaletteRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -253,7 +253,7 @@ int64_t BoxStart(int64_t at, int64_t size, int place) {
 
 }  // namespace
 
-bool OpenGraphics() {
+void OpenGraphics() {
   FlushConsole();
   Screen.BackColor = 0;
   std::memset(Screen.Pixels, 0, sizeof Screen.Pixels);
@@ -268,7 +268,6 @@ bool OpenGraphics() {
   else if (!OpenWindow())  // an open window stays
     std::fprintf(stderr, "No display found: running without a window.\n");
   Changed();
-  return true;
 }
 
 void CloseGraphics() {
@@ -296,7 +295,7 @@ void SetPenColor(int16_t color) {
 }
 
 // Lines are always one pixel wide; an unknown style draws solid.
-void SetPenStyle(int16_t style, uint16_t pattern, int16_t) {
+void SetPenStyle(int16_t style, uint16_t pattern) {
   static constexpr uint16_t Patterns[] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
   if (style == UserLine)
     Screen.Pattern = pattern;

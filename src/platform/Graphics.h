@@ -17,10 +17,10 @@ enum : int16_t { BottomText = 0, MiddleText = 1, TopText = 2 };
 // SetTextDirection.
 enum : int16_t { HorizontalText = 0, VerticalText = 1 };
 
-// Opens the window when a display can be had, headless otherwise; false only
-// when the device cannot be made ready at all. Afterwards: pen colour 15,
-// solid lines, horizontal left/top text, the whole screen as the window.
-bool OpenGraphics();
+// Opens the window when a display can be had, headless otherwise. Afterwards:
+// pen colour 15, solid lines, horizontal left/top text, the whole screen as
+// the window.
+void OpenGraphics();
 void CloseGraphics();
 int16_t ScreenMaxX();  // 639
 int16_t ScreenMaxY();  // 479
@@ -28,7 +28,7 @@ int16_t ScreenMaxY();  // 479
 void SetBackground(int16_t color);
 void ClearScreen();
 void SetPenColor(int16_t color);
-void SetPenStyle(int16_t style, uint16_t pattern, int16_t thickness);
+void SetPenStyle(int16_t style, uint16_t pattern);
 
 // Coordinates count from the top left corner of the clip window. They are
 // plain ints so that a caller never has to wrap a far-off end point: lines are

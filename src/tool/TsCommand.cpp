@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "analysis/ComputeTSParameters.h"
-#include "driver/ProgramState.h"
+#include "driver/CheckSpectrumHeader.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
 #include "platform/TextFile.h"
-#include "spectrum/CheckSpectrumHeader.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 #include "tool/Commands.h"
 #include "tool/ReportText.h"
 #include "tool/ToolFiles.h"

@@ -7,10 +7,11 @@
 
 #include "display/CurvePoint.h"
 #include "display/DrawFrame.h"
+#include "display/PlotCurve.h"
 #include "display/Redraw.h"
 #include "display/ScreenProbe.h"
-#include "driver/ProgramState.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class Curve : public ::testing::Test {
   void Plot(const std::vector<Point>& points) {
     Fill(1, points);
     SetPenColor(CurveColor);
-    SetPenStyle(SolidLine, 0xFFFF, 1);
+    SetPenStyle(SolidLine, 0xFFFF);
     PlotCurve(1);
   }
   int CurvePixelsOutsideBox() {

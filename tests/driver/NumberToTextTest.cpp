@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/NumberToText.h"
+#include "display/NumberToText.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ constexpr int Paper = 1;
 
 void FreshScreen() {
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetBackground(Paper);
   ClearScreen();
   SetPenColor(Pen);
@@ -66,7 +66,7 @@ TEST(GraphicsLine, EveryStylePutsItsPatternBitsOnThePixelsFromTheStart) {
     for (const ShapeCase& shape : Shapes) {
       SCOPED_TRACE(testing::Message() << shape.Name << ", pattern 0x" << std::hex << style.Pattern);
       FreshScreen();
-      SetPenStyle(style.Style, style.UserPattern, 1);
+      SetPenStyle(style.Style, style.UserPattern);
       DrawLine(shape.X1, shape.Y1, shape.X2, shape.Y2);
       int drawn = 0;
       for (int i = 0; i < 100; ++i) {
@@ -162,7 +162,7 @@ TEST(GraphicsLine, ClippedLinesMatchTheWholeLineWalkedStepByStep) {
       if (n % 7 == 0) x2 = x1;
       const uint16_t pattern = patterns[n % 8];
       FreshScreen();
-      SetPenStyle(UserLine, pattern, 1);
+      SetPenStyle(UserLine, pattern);
       SetClipWindow(w.Left, w.Top, w.Right, w.Bottom, w.Clip);
       DrawLine(x1, y1, x2, y2);
       std::vector<uint8_t> expected(ScreenWidth * ScreenHeight, Paper);
@@ -201,11 +201,11 @@ TEST(GraphicsLine, FarOffEndPointsKeepTheVisiblePixelsAndThePatternPhase) {
       SCOPED_TRACE(testing::Message() << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2
                                       << std::hex << " pattern 0x" << pattern);
       FreshScreen();
-      SetPenStyle(UserLine, pattern, 1);
+      SetPenStyle(UserLine, pattern);
       DrawLine(c.NX1, c.NY1, c.NX2, c.NY2);
       const std::vector<uint8_t> expected = Snapshot();
       FreshScreen();
-      SetPenStyle(UserLine, pattern, 1);
+      SetPenStyle(UserLine, pattern);
       DrawLine(c.X1, c.Y1, c.X2, c.Y2);
       EXPECT_EQ(Snapshot(), expected);
       EXPECT_GT(CountPen(), 0);
@@ -264,7 +264,7 @@ TEST(GraphicsLine, ClipWindowEdgesBelongToTheWindow) {
 
 TEST(GraphicsLine, RectangleIsFourLinesEachWithItsPatternFromItsStart) {
   FreshScreen();
-  SetPenStyle(UserLine, 0x0001, 1);  // only the first pixel of each edge
+  SetPenStyle(UserLine, 0x0001);  // only the first pixel of each edge
   DrawRectangle(10, 20, 20, 30);
   EXPECT_EQ(ReadPixel(10, 20), Pen);  // top and left edge start here
   EXPECT_EQ(ReadPixel(10, 30), Pen);  // bottom edge, from its left end

@@ -16,7 +16,7 @@ constexpr int Paper = 3;
 
 void FreshScreen() {
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetBackground(Paper);
   ClearScreen();
   SetPenColor(Pen);

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/ProgramState.h"
 #include "driver/Startup.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
+#include "state/ProgramState.h"
 #include "support/Scratch.h"
 #include "tool/KeyNames.h"
 #include "tool/OctWriter.h"

@@ -5,7 +5,7 @@
 // 0.13 and 0.15, 2.5 at none gives 3, -2.5 gives -3. A value that rounds to
 // zero has no minus sign. NaN and infinities, which callers avoid, show as
 // "NaN", "+Inf" and "-Inf".
-#include "driver/NumberToText.h"
+#include "display/NumberToText.h"
 
 #include <charconv>
 #include <cmath>
