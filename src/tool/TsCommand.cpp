@@ -18,6 +18,7 @@
 #include "state/ProgramState.h"
 #include "tool/Commands.h"
 #include "tool/ReportText.h"
+#include "tool/ToolFiles.h"
 
 namespace {
 
@@ -95,13 +96,10 @@ bool HasValue(double value) {
 // slot 1. False, with the reason on stderr, when the file gives no result.
 bool AnalyseFile(const char* path, FileResult& result, bool& complete) {
   complete = false;
-  {
-    TextFile probe;
-    if (OpenTextFile(probe, path) != 0) {
-      std::fprintf(stderr, "lyratool ts: %s: cannot be opened\n", path);
-      return false;
-    }
-    CloseTextFile(probe);
+  std::string error;
+  if (!CheckInputFile(path, error)) {
+    std::fprintf(stderr, "lyratool ts: %s\n", error.c_str());
+    return false;
   }
 
   State.Slots[1] = SpectrumSlot{};
