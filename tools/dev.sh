@@ -16,9 +16,11 @@ mode=${1:-run}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+# python3 and console-setup-linux: the tests rerun the generators of the
+# examples and of the font.
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev
   libbenchmark-dev libpng-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
-  man-db desktop-file-utils shared-mime-info libglib2.0-bin"
+  python3 console-setup-linux man-db desktop-file-utils shared-mime-info libglib2.0-bin"
 case "$mode" in
   deb) packages="$packages dpkg-dev file" ;;
   debcheck) packages="$packages dpkg-dev file lintian" ;;
