@@ -17,7 +17,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 # python3 and console-setup-linux: the tests rerun the generators of the
-# examples and of the font.
+# examples and of the font; man-db, desktop-file-utils, shared-mime-info and
+# libglib2.0-bin: they check the manual pages, the desktop entry and the
+# file type. The package modes need dpkg-dev and file for the library scan.
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev
   libbenchmark-dev libpng-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
   python3 console-setup-linux man-db desktop-file-utils shared-mime-info libglib2.0-bin"
