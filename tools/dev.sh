@@ -8,6 +8,10 @@
 #                           side for a bounded time (LYRA_FUZZ_SECONDS, default 45; preset fuzz)
 #   tools/dev.sh bench      runs the benchmarks on an optimised build (preset bench)
 #   tools/dev.sh format     checks that the C++ sources are as clang-format 14 writes them
+#   tools/dev.sh deb        builds the Debian package build-deb/lyraplot_<version>_<arch>.deb
+#   tools/dev.sh debcheck   builds it and checks it: contents, manual pages, desktop
+#                           entry, lintian, and an install, a run and a removal
+#                           with dpkg (on this machine: it must be a spare one)
 # LYRA_JOBS sets the number of parallel build and test jobs (default: all processors).
 set -eu
 
@@ -16,10 +20,17 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 # python3 and console-setup-linux: the tests rerun the generators of the
-# examples and of the font.
+# examples and of the font; man-db, desktop-file-utils, shared-mime-info and
+# libglib2.0-bin: they check the manual pages, the desktop entry and the
+# file type. The package modes need dpkg-dev and file for the library scan.
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev
   libbenchmark-dev libpng-dev clang libclang-rt-14-dev clang-format-14 xvfb xauth xdotool
-  x11-apps python3 console-setup-linux"
+  x11-apps python3 console-setup-linux man-db desktop-file-utils shared-mime-info
+  libglib2.0-bin"
+case "$mode" in
+  deb) packages="$packages dpkg-dev file" ;;
+  debcheck) packages="$packages dpkg-dev file lintian" ;;
+esac
 
 missing=""
 for package in $packages; do
@@ -43,9 +54,11 @@ fi
 
 jobs=${LYRA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-build() {  # build PRESET
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$jobs"
+build() {  # build PRESET [cmake options...]
+  preset=$1
+  shift
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
 }
 
 case "$mode" in
@@ -74,8 +87,24 @@ case "$mode" in
   format)
     tools/check-format.sh
     ;;
+  deb | debcheck)
+    # Debian's hardening and reproducibility flags (the source path mapped
+    # away), libpng and zlib shared so that their security updates reach
+    # lyratool, no tests: what a distribution would build.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    eval "$(dpkg-buildflags --export=sh)"
+    build deb -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" \
+      -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
+    rm -f build-deb/lyraplot_*.deb
+    (cd build-deb && cpack -G DEB >/dev/null)
+    package=$(ls build-deb/lyraplot_*.deb)
+    echo "dev.sh: built $package" >&2
+    if [ "$mode" = debcheck ]; then
+      tools/check_deb.sh "$package"
+    fi
+    ;;
   *)
-    echo "usage: tools/dev.sh run|test|sanitize|fuzz|bench|format" >&2
+    echo "usage: tools/dev.sh run|test|sanitize|fuzz|bench|format|deb|debcheck" >&2
     exit 2
     ;;
 esac
