@@ -6,6 +6,9 @@
 #   tools/dev.sh sanitize   builds with AddressSanitizer + UBSan and runs the suite there
 #   tools/dev.sh fuzz       builds the libFuzzer targets with clang and runs each for a
 #                           bounded time (LYRA_FUZZ_SECONDS, default 45)
+#   tools/dev.sh web        builds the web page into build-web/site/ with emscripten
+#   tools/dev.sh web serve  builds it and serves it on http://127.0.0.1:8000/
+#   tools/dev.sh web test   builds it and runs the browser tests in headless Chromium
 set -eu
 
 mode=${1:-run}
@@ -14,6 +17,16 @@ cd "$top"
 
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev
   libbenchmark-dev libpng-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps"
+if [ "$mode" = web ]; then
+  # The page's deflate for its PNG button comes from node-pako.
+  packages="$packages emscripten node-pako"
+  if [ "${2:-}" = test ]; then
+    packages="$packages chromium"
+    # npm comes with Debian's nodejs as its own package, and with other
+    # builds of Node.js inside theirs.
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+  fi
+fi
 
 missing=""
 for package in $packages; do
@@ -65,8 +78,34 @@ case "$mode" in
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     fuzz/run.sh build-fuzz "${LYRA_FUZZ_SECONDS:-45}"
     ;;
+  web)
+    # emscripten's own JavaScript tools need Debian's Node.js modules, which
+    # a Node.js from elsewhere does not look for.
+    export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+    emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DLYRA_WERROR=ON >/dev/null
+    cmake --build build-web -j "$jobs"
+    echo "dev.sh: the page is in build-web/site/ ($(du -sb build-web/site | cut -f1) bytes)" >&2
+    case "${2:-}" in
+      "") ;;
+      serve)
+        echo "dev.sh: serving build-web/site/ on http://127.0.0.1:8000/ (Ctrl-C ends)" >&2
+        exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+        ;;
+      test)
+        # The browser tests compare the page with lyratool's own screens.
+        build build -DLYRA_WERROR=ON
+        (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
+        LYRA_SITE="$top/build-web/site" LYRATOOL="$top/build/lyratool" LYRAPLOT="$top/build/lyraplot" \
+          node --test web/test/page.test.mjs
+        ;;
+      *)
+        echo "usage: tools/dev.sh web [serve|test]" >&2
+        exit 2
+        ;;
+    esac
+    ;;
   *)
-    echo "usage: tools/dev.sh run|test|sanitize|fuzz" >&2
+    echo "usage: tools/dev.sh run|test|sanitize|fuzz|web [serve|test]" >&2
     exit 2
     ;;
 esac
