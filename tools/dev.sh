@@ -15,8 +15,11 @@ mode=${1:-run}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+# python3 and console-setup-linux: the tests rerun the generators of the
+# examples and of the font.
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libpng-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps"
+  libbenchmark-dev libpng-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
+  python3 console-setup-linux"
 if [ "$mode" = web ]; then
   # The page's deflate for its PNG button comes from node-pako.
   packages="$packages emscripten node-pako"

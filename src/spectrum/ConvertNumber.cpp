@@ -3,8 +3,8 @@
 #include <charconv>
 #include <system_error>
 
-#include "driver/ProgramState.h"
 #include "platform/DecimalChars.h"
+#include "state/ProgramState.h"
 
 static bool IsDigit(char c) {
   return c >= '0' && c <= '9';

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "tool/Commands.h"
 
@@ -40,7 +42,20 @@ int main(int argc, char** argv) {
                                    {"convert", ConvertCommand},
                                    {"render", RenderCommand}};
   for (const Entry& entry : commands) {
-    if (std::strcmp(command, entry.Name) == 0) return entry.Run(argc - 1, argv + 1);
+    if (std::strcmp(command, entry.Name) != 0) continue;
+    // Whatever a command did not foresee still ends in a message and status 1,
+    // never in an abort.
+    try {
+      return entry.Run(argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "lyratool %s: out of memory\n", command);
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "lyratool %s: %s\n", command, failure.what());
+    } catch (...) {
+      std::fprintf(stderr, "lyratool %s: an unexpected failure\n", command);
+    }
+    std::fflush(stdout);
+    return 1;
   }
   std::fprintf(stderr, "lyratool: unknown command '%s'\n\n%s", command, UsageText);
   return 2;

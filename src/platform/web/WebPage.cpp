@@ -10,8 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/PrinterPort.h"
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -65,12 +64,3 @@ void PollWindowKeys(void (*deliver)(uint8_t byte), int timeoutMs) {
 void PlayBeepTone() {
   BeepOnPage();
 }
-
-// A browser has no printer port: it reads as not ready, and hardcopies go
-// into print files, which the page downloads.
-void PrintPortByte(uint8_t) {}
-uint8_t ReadPrinterStatus() {
-  return 0;
-}
-void SetPrinterStatusForTesting(PrinterStatusSource) {}
-void SetPrinterSinkForTesting(PrinterByteSink) {}
