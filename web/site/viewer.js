@@ -28,6 +28,7 @@
     frames: 0,
     beeps: 0,
     exitCode: null,
+    waitingForKey: false, // the viewer waits for a key and has none
     firstFrameMs: null, // from navigation to the first picture of the first run
     keyTimings: [], // per key: ms from the key to its picture, and whether it beat the next frame
     downloads: [], // print file names, in order
@@ -52,11 +53,9 @@
   function consoleLine(text, isError) {
     // BEL is the console's beep, which the program also plays as a tone.
     text = text.replace(/\x07/g, '');
-    const clear = text.lastIndexOf(ClearScreen);
-    if (clear >= 0) {
-      consoleBox.textContent = '';
-      text = text.slice(clear + ClearScreen.length);
-    }
+    // The console is cleared at every start already; clearing it again at
+    // the program's start-up would wipe the notes of the conversions.
+    text = text.split(ClearScreen).join('');
     const line = document.createElement('div');
     if (isError) line.className = 'error';
     line.textContent = text;
@@ -119,6 +118,7 @@
     waitForKeys(timeoutMs) {
       this.collectPrintFiles();
       if (this.keys.length > 0 || timeoutMs <= 0) return Promise.resolve(this.takeKeys());
+      lyra.waitingForKey = true;
       return new Promise((resolve) => {
         const timer = setTimeout(() => this.wake(), timeoutMs);
         // An abandoned run's wait never ends: its instance is dropped.
@@ -141,6 +141,7 @@
     }
 
     press(bytes, time) {
+      lyra.waitingForKey = false;
       this.keys.push(...bytes);
       if (!this.pendingKey) {
         const timing = { key: bytes.join(','), toPictureMs: null, beforeNextFrame: null };
@@ -243,6 +244,7 @@
     current = run;
     lyra.runs++;
     lyra.exitCode = null;
+    lyra.waitingForKey = false;
     consoleBox.textContent = '';
     setState('running', files.map((file) => file.name).join(', '));
     const compiled = await program;
