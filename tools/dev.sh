@@ -6,14 +6,27 @@
 #   tools/dev.sh sanitize   builds with AddressSanitizer + UBSan and runs the suite there
 #   tools/dev.sh fuzz       builds the libFuzzer targets with clang and runs each for a
 #                           bounded time (LYRA_FUZZ_SECONDS, default 45)
+#   tools/dev.sh deb        builds the Debian package build-deb/lyraplot_<version>_<arch>.deb
+#   tools/dev.sh debcheck   builds it and checks it: contents, manual pages, desktop
+#                           entry, lintian, and an install, a run and a removal
+#                           with dpkg (on this machine: it must be a spare one)
 set -eu
 
 mode=${1:-run}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+# python3 and console-setup-linux: the tests rerun the generators of the
+# examples and of the font; man-db, desktop-file-utils, shared-mime-info and
+# libglib2.0-bin: they check the manual pages, the desktop entry and the
+# file type. The package modes need dpkg-dev and file for the library scan.
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libpng-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps"
+  libbenchmark-dev libpng-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
+  python3 console-setup-linux man-db desktop-file-utils shared-mime-info libglib2.0-bin"
+case "$mode" in
+  deb) packages="$packages dpkg-dev file" ;;
+  debcheck) packages="$packages dpkg-dev file lintian" ;;
+esac
 
 missing=""
 for package in $packages; do
@@ -65,8 +78,25 @@ case "$mode" in
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     fuzz/run.sh build-fuzz "${LYRA_FUZZ_SECONDS:-45}"
     ;;
+  deb | debcheck)
+    # Debian's hardening and reproducibility flags (the source path mapped
+    # away), libpng and zlib shared so that their security updates reach
+    # lyratool, no tests: what a distribution would build.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    eval "$(dpkg-buildflags --export=sh)"
+    build build-deb -DLYRA_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr -DLYRA_TESTS=OFF \
+      -DLYRA_BENCH=OFF -DLYRA_STATIC_TOOL=OFF -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
+      -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
+    rm -f build-deb/lyraplot_*.deb
+    (cd build-deb && cpack -G DEB >/dev/null)
+    package=$(ls build-deb/lyraplot_*.deb)
+    echo "dev.sh: built $package" >&2
+    if [ "$mode" = debcheck ]; then
+      tools/check_deb.sh "$package"
+    fi
+    ;;
   *)
-    echo "usage: tools/dev.sh run|test|sanitize|fuzz" >&2
+    echo "usage: tools/dev.sh run|test|sanitize|fuzz|deb|debcheck" >&2
     exit 2
     ;;
 esac
