@@ -7,3 +7,4 @@ int TsCommand(int argc, char** argv);
 int Prt2PngCommand(int argc, char** argv);
 int ConvertCommand(int argc, char** argv);
 int RenderCommand(int argc, char** argv);
+int FitCommand(int argc, char** argv);

@@ -13,6 +13,7 @@ static const char UsageText[] =
     "  prt2png FILE.PRT OUT.png      a print file as a picture of the page or screen\n"
     "  convert IN OUT                measurement exports to and from .OCT files\n"
     "  render --out SCREEN.png ...   the viewer's screen after a list of keys\n"
+    "  fit FILE ...                  the driver model fitted, with uncertainties\n"
     "\n"
     "  lyratool COMMAND --help       options of one command\n"
     "  lyratool --version            the version\n";
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
   static const Entry commands[] = {{"ts", TsCommand},
                                    {"prt2png", Prt2PngCommand},
                                    {"convert", ConvertCommand},
-                                   {"render", RenderCommand}};
+                                   {"render", RenderCommand},
+                                   {"fit", FitCommand}};
   for (const Entry& entry : commands) {
     if (std::strcmp(command, entry.Name) == 0) return entry.Run(argc - 1, argv + 1);
   }
