@@ -22,9 +22,9 @@ constexpr double MinimumVariation = 1.3;
 constexpr int BootstrapBlock = 8;
 constexpr double DegToRad = std::numbers::pi / 180;
 
-std::string Format(const char* pattern, double a, double b = 0, double c = 0) {
+std::string Format(const char* pattern, double a, double b = 0, double c = 0, double d = 0) {
   char text[200];
-  std::snprintf(text, sizeof text, pattern, a, b, c);
+  std::snprintf(text, sizeof text, pattern, a, b, c, d);
   return text;
 }
 
@@ -146,29 +146,14 @@ double CrossingAt(const ImpedancePoint& a, const ImpedancePoint& b, double level
   return std::exp(std::log(a.FrequencyHz) + t * (std::log(b.FrequencyHz / a.FrequencyHz)));
 }
 
-CrossingReading ReadCrossings(const std::vector<ImpedancePoint>& p, int peak, double re,
-                              bool refinePeak) {
+CrossingReading ReadCrossings(const std::vector<ImpedancePoint>& p, int peak, double re) {
   CrossingReading c;
+  // The highest point near the candidate: smoothing may move it by one.
+  const int last = static_cast<int>(p.size()) - 1;
+  for (int k = std::max(0, peak - 2); k <= std::min(last, peak + 2); ++k)
+    if (p[k].Magnitude > p[peak].Magnitude) peak = k;
   c.PeakHz = p[peak].FrequencyHz;
   c.PeakOhm = p[peak].Magnitude;
-  if (refinePeak && peak > 0 && peak + 1 < static_cast<int>(p.size())) {
-    // A parabola over log frequency through the top three points: the
-    // sampled peak of a sharp resonance lies below the true one.
-    const double x0 = std::log(p[peak - 1].FrequencyHz), x1 = std::log(p[peak].FrequencyHz),
-                 x2 = std::log(p[peak + 1].FrequencyHz);
-    const double y0 = p[peak - 1].Magnitude, y1 = p[peak].Magnitude, y2 = p[peak + 1].Magnitude;
-    const double d01 = (y1 - y0) / (x1 - x0), d12 = (y2 - y1) / (x2 - x1);
-    const double a = (d12 - d01) / (x2 - x0);
-    if (a < 0) {
-      const double b = d01 - a * (x0 + x1);
-      const double xp = std::clamp(-b / (2 * a), x0, x2);
-      const double yp = y1 + (xp - x1) * (b + a * (xp + x1));
-      if (yp >= y1) {
-        c.PeakHz = std::exp(xp);
-        c.PeakOhm = yp;
-      }
-    }
-  }
   if (!(re > 0) || c.PeakOhm <= re) return c;
   const double level = std::sqrt(c.PeakOhm * re);
   int i = peak;
@@ -176,7 +161,6 @@ CrossingReading ReadCrossings(const std::vector<ImpedancePoint>& p, int peak, do
   if (i == 0) return c;
   c.LowHz = CrossingAt(p[i - 1], p[i], level);
   i = peak;
-  const int last = static_cast<int>(p.size()) - 1;
   while (i < last && p[i + 1].Magnitude > level) ++i;
   if (i == last) return c;
   c.HighHz = CrossingAt(p[i], p[i + 1], level);
@@ -185,6 +169,14 @@ CrossingReading ReadCrossings(const std::vector<ImpedancePoint>& p, int peak, do
   c.Qes = c.Qms / (r0 - 1);
   c.Found = c.HighHz > c.LowHz;
   return c;
+}
+
+// A three-point running mean of the magnitudes (the ends kept).
+std::vector<ImpedancePoint> Smoothed(const std::vector<ImpedancePoint>& p) {
+  std::vector<ImpedancePoint> s = p;
+  for (size_t k = 1; k + 1 < p.size(); ++k)
+    s[k].Magnitude = (p[k - 1].Magnitude + p[k].Magnitude + p[k + 1].Magnitude) / 3;
+  return s;
 }
 
 // The interior local maximum that stands out most: its value over the
@@ -451,7 +443,7 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
     if (static_cast<int>(points.size()) < MinimumPoints) return refuse(tooFew(points));
   }
   const double minOhm = extremes(points).first;
-  const CrossingReading seed = ReadCrossings(points, peak, minOhm, false);
+  const CrossingReading seed = ReadCrossings(points, peak, minOhm);
   if (!seed.Found) {
     return refuse(
         Format("the -3 dB points of the peak at %.4g Hz are not both inside the data "
@@ -472,7 +464,8 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
   }
   for (const Start& start : MakeStarts(data, seed, minOhm, options.FixedRe)) {
     Parameters x = start.X;
-    const LeastSquaresProblem problem = MakeProblem(data, start.Kind, bounds[start.Kind], nullptr);
+    LeastSquaresProblem problem = MakeProblem(data, start.Kind, bounds[start.Kind], nullptr);
+    problem.MaxIterations = options.MaxIterations;
     const LeastSquaresResult r = SolveLeastSquares(problem, x.data());
     KindFit& best = kinds[start.Kind];
     if (r.Converged && std::isfinite(r.Cost) && r.Cost < best.Cost) {
@@ -596,7 +589,10 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
                                 result.SigmaBootstrap[v] * result.SigmaBootstrap[v] +
                                 result.SigmaModels[v] * result.SigmaModels[v]);
   }
-  if (options.FixedRe > 0) result.Sigma[ReadRe] = 0;
+  if (options.FixedRe > 0) {
+    result.Values[ReadRe] = options.FixedRe;
+    result.Sigma[ReadRe] = 0;
+  }
 
   // Warnings: a converged fit that should not be trusted.
   const char* boundNames[] = {"Re", "fs", "Qms", "Qes", "lambda"};
@@ -626,26 +622,23 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
                                      result.Values[ReadFs], result.RangeLowHz, result.RangeHighHz));
   }
   {
-    // The resonance's own shape: the data's nearest-crossing reading with
-    // the fitted Re. Bands too wide for a crossing to be read between their
-    // values are read against the model averaged over the same bands.
-    const bool wide = curve.BandsPerOctave > 0 && curve.BandsPerOctave < 12;
-    const CrossingReading measured = ReadCrossings(points, peak, result.Values[ReadRe], !wide);
-    double qms = result.Values[ReadQms], qes = result.Values[ReadQes];
-    if (wide) {
-      std::vector<ImpedancePoint> modelPoints = points;
-      for (size_t k = 0; k < points.size(); ++k)
-        modelPoints[k].Magnitude = std::abs(ModelAtPoint(data, bestValues, k, nullptr));
-      const CrossingReading m = ReadCrossings(modelPoints, peak, result.Values[ReadRe], false);
-      qms = m.Qms;
-      qes = m.Qes;
-    }
-    if (!measured.Found || std::fabs(measured.Qms / qms - 1) > 0.06 ||
-        std::fabs(measured.Qes / qes - 1) > 0.06) {
+    // The resonance's own shape: the nearest-crossing reading of the data
+    // with the fitted Re, against the same reading of the model at the same
+    // points, so that the coil and the sampling count alike in both. A
+    // three-point mean keeps noise from ending a walk at its first dip.
+    std::vector<ImpedancePoint> measured = Smoothed(points), model = points;
+    for (size_t k = 0; k < points.size(); ++k)
+      model[k].Magnitude = std::abs(ModelAtPoint(data, bestValues, k, nullptr));
+    model = Smoothed(model);
+    const double re = result.Values[ReadRe];
+    const CrossingReading m = ReadCrossings(measured, peak, re);
+    const CrossingReading f = ReadCrossings(model, peak, re);
+    if (!m.Found || !f.Found || std::fabs(m.Qms / f.Qms - 1) > 0.06 ||
+        std::fabs(m.Qes / f.Qes - 1) > 0.06) {
       result.Warnings.push_back(
           Format("the model misses the resonance's shape: the curve reads "
-                 "Qms %.3g, Qes %.3g",
-                 measured.Qms, measured.Qes));
+                 "Qms %.3g, Qes %.3g, the model %.3g, %.3g",
+                 m.Qms, m.Qes, f.Qms, f.Qes));
     }
   }
   result.Plausible = result.Warnings.empty();

@@ -31,6 +31,7 @@ struct FitOptions {
   double RangeLowHz = 0;  // > 0 with RangeHighHz: the points fitted
   double RangeHighHz = 0;
   int BootstrapRuns = 48;
+  int MaxIterations = 200;  // of each start
 };
 
 // Five values and their uncertainties are reported for each fit.
