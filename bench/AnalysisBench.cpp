@@ -14,9 +14,9 @@
 #include "analysis/ComputeTSParameters.h"
 #include "analysis/NetworkElements.h"
 #include "display/DrawFrame.h"
-#include "driver/ProgramState.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "driver/ProgramState.h"
 #include "hardcopy/DumpScreen.h"
 #include "hardcopy/PrinterCommands.h"
 #include "platform/Graphics.h"
 #include "platform/PrinterPort.h"
+#include "state/ProgramState.h"
 
 // A busy screen: a line every few pixels in every colour.
 static void DrawBusyScreen() {

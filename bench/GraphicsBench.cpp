@@ -27,7 +27,7 @@ BENCHMARK(BM_ClearScreen);
 // A 640-pixel line: horizontal, and sloped across the screen.
 void BM_StyledLine(benchmark::State& state) {
   OpenHeadless();
-  SetPenStyle(CentreLine, 0, 1);
+  SetPenStyle(CentreLine, 0);
   const bool sloped = state.range(0) != 0;
   for (auto _ : state) {
     if (sloped)
@@ -43,7 +43,7 @@ BENCHMARK(BM_StyledLine)->Arg(0)->Arg(1);
 // costs must not grow with the line's length.
 void BM_FarOffLine(benchmark::State& state) {
   OpenHeadless();
-  SetPenStyle(DashedLine, 0, 1);
+  SetPenStyle(DashedLine, 0);
   for (auto _ : state) {
     DrawLine(-2000000000, -1500000000, 2000000000, 1500000000);
     benchmark::ClobberMemory();

@@ -5,8 +5,8 @@
 
 #include "display/DrawFrame.h"
 #include "display/Redraw.h"
-#include "driver/ProgramState.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 

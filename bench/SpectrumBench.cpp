@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/ProgramState.h"
-#include "spectrum/CheckSpectrumHeader.h"
+#include "driver/CheckSpectrumHeader.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 
 static std::string FullFile() {
   std::string text =

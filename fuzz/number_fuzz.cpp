@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "driver/ProgramState.h"
 #include "spectrum/ConvertNumber.h"
+#include "state/ProgramState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > ShortText::Capacity) return 0;  // a field is never longer than its line

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "driver/ProgramState.h"
 #include "driver/Startup.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
+#include "state/ProgramState.h"
 
 static void Discard(const char*, size_t) {}
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "driver/ProgramState.h"
+#include "driver/CheckSpectrumHeader.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
-#include "spectrum/CheckSpectrumHeader.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 
 static void Discard(const char*, size_t) {}
 

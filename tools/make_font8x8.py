@@ -9,6 +9,7 @@ usage: tools/make_font8x8.py [font.psf.gz] > src/platform/Font8x8.cpp
 import codecs
 import gzip
 import sys
+import textwrap
 
 DEFAULT_FONT = "/usr/share/consolefonts/Uni2-VGA8.psf.gz"
 
@@ -21,20 +22,58 @@ LOW_CODES = [
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 ]
 # Code points whose glyph in that font is plainly some other character (box
-# pieces, a second copy of the sharp s); these are drawn below instead.
-WRONG_IN_FONT = {0xE0, 0xE2, 0xE3, 0xE4, 0xE5, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xED, 0xEE}
+# pieces, a second copy of the sharp s, the single-line piece for a double-line
+# one, the arrow for a triangle); these are drawn below instead.
+DOUBLE_LINE_BOXES = set(range(0xB5, 0xBF)) | set(range(0xC6, 0xD9))
+WRONG_IN_FONT = {0x1E, 0x1F, 0xE0, 0xE2, 0xE3, 0xE4, 0xE5, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xED,
+                 0xEE} | DOUBLE_LINE_BOXES
+# The characters that show no ink: the null, the space and the no-break space.
+BLANK = {0x00, 0x20, 0xFF}
 
 # Hand-drawn glyphs, one string of eight '#'/'.' columns a row. The font
 # lacks the two pointers (it only offers the arrows of 0x1A and 0x1B for
-# them), the peseta sign, the reversed not sign, infinity, intersection and
-# the triple bar; code 0 is blank.
+# them), the two triangles, the double-line box pieces, the peseta sign, the
+# reversed not sign, infinity, intersection and the triple bar; code 0 is
+# blank. A double line is two strokes beside the font's single one: columns
+# 1-2 and 5-6 around its columns 3-4, rows 3 and 5 around its row 4.
 G = lambda *rows: list(rows)
 HAND_DRAWN = {
     0x00: G("........", "........", "........", "........", "........", "........", "........", "........"),
     0x10: G("#.......", "###.....", "#####...", "#######.", "#####...", "###.....", "#.......", "........"),
     0x11: G("......#.", "....###.", "..#####.", "#######.", "..#####.", "....###.", "......#.", "........"),
+    0x1E: G("........", "...##...", "..####..", ".######.", "########", "########", "........", "........"),
+    0x1F: G("........", "########", "########", ".######.", "..####..", "...##...", "........", "........"),
     0x9E: G("###.....", "#..#....", "#..#.#..", "###.####", "#....#..", "#....#.#", "#.....#.", "........"),
     0xA9: G("........", "........", "#######.", "##......", "##......", "........", "........", "........"),
+    0xB5: G("...##...", "...##...", "...##...", "#####...", "...##...", "#####...", "...##...", "...##..."),
+    0xB6: G(".##..##.", ".##..##.", ".##..##.", ".##..##.", "###..##.", ".##..##.", ".##..##.", ".##..##."),
+    0xB7: G("........", "........", "........", "........", "#######.", ".##..##.", ".##..##.", ".##..##."),
+    0xB8: G("........", "........", "........", "#####...", "...##...", "#####...", "...##...", "...##..."),
+    0xB9: G(".##..##.", ".##..##.", ".##..##.", "###..##.", ".....##.", "###..##.", ".##..##.", ".##..##."),
+    0xBA: G(".##..##.", ".##..##.", ".##..##.", ".##..##.", ".##..##.", ".##..##.", ".##..##.", ".##..##."),
+    0xBB: G("........", "........", "........", "#######.", ".....##.", "###..##.", ".##..##.", ".##..##."),
+    0xBC: G(".##..##.", ".##..##.", ".##..##.", "###..##.", ".....##.", "#######.", "........", "........"),
+    0xBD: G(".##..##.", ".##..##.", ".##..##.", ".##..##.", "#######.", "........", "........", "........"),
+    0xBE: G("...##...", "...##...", "...##...", "#####...", "...##...", "#####...", "........", "........"),
+    0xC6: G("...##...", "...##...", "...##...", "...#####", "...##...", "...#####", "...##...", "...##..."),
+    0xC7: G(".##..##.", ".##..##.", ".##..##.", ".##..##.", ".##..###", ".##..##.", ".##..##.", ".##..##."),
+    0xC8: G(".##..##.", ".##..##.", ".##..##.", ".##..###", ".##.....", ".#######", "........", "........"),
+    0xC9: G("........", "........", "........", ".#######", ".##.....", ".##..###", ".##..##.", ".##..##."),
+    0xCA: G(".##..##.", ".##..##.", ".##..##.", "###..###", "........", "########", "........", "........"),
+    0xCB: G("........", "........", "........", "########", "........", "###..###", ".##..##.", ".##..##."),
+    0xCC: G(".##..##.", ".##..##.", ".##..##.", ".##..###", ".##.....", ".##..###", ".##..##.", ".##..##."),
+    0xCD: G("........", "........", "........", "########", "........", "########", "........", "........"),
+    0xCE: G(".##..##.", ".##..##.", ".##..##.", "###..###", "........", "###..###", ".##..##.", ".##..##."),
+    0xCF: G("...##...", "...##...", "...##...", "########", "........", "########", "........", "........"),
+    0xD0: G(".##..##.", ".##..##.", ".##..##.", ".##..##.", "########", "........", "........", "........"),
+    0xD1: G("........", "........", "........", "########", "........", "########", "...##...", "...##..."),
+    0xD2: G("........", "........", "........", "........", "########", ".##..##.", ".##..##.", ".##..##."),
+    0xD3: G(".##..##.", ".##..##.", ".##..##.", ".##..##.", ".#######", "........", "........", "........"),
+    0xD4: G("...##...", "...##...", "...##...", "...#####", "...##...", "...#####", "........", "........"),
+    0xD5: G("........", "........", "........", "...#####", "...##...", "...#####", "...##...", "...##..."),
+    0xD6: G("........", "........", "........", "........", ".#######", ".##..##.", ".##..##.", ".##..##."),
+    0xD7: G(".##..##.", ".##..##.", ".##..##.", ".##..##.", "########", ".##..##.", ".##..##.", ".##..##."),
+    0xD8: G("...##...", "...##...", "...##...", "########", "...##...", "########", "...##...", "...##..."),
     0xE0: G("........", "........", ".###.##.", "##.###..", "##..#...", "##.###..", ".###.##.", "........"),
     0xE2: G("#######.", "##...##.", "##......", "##......", "##......", "##......", "##......", "........"),
     0xE3: G("........", "#######.", ".##.##..", ".##.##..", ".##.##..", ".##.##..", ".##.##..", "........"),
@@ -126,13 +165,20 @@ def main():
         else:
             sys.exit("make_font8x8: no glyph for 0x%02X (U+%04X)" % (code, point))
         rows_of.append(rows)
+    # Every character has a shape of its own, so no stand-in slips through.
+    for code in range(256):
+        if (code in BLANK) != (not any(rows_of[code])):
+            sys.exit("make_font8x8: 0x%02X is %s" % (code, "not blank" if code in BLANK else "blank"))
+        if code not in BLANK and rows_of.index(rows_of[code]) != code:
+            sys.exit("make_font8x8: 0x%02X looks like 0x%02X" % (code, rows_of.index(rows_of[code])))
 
     out = sys.stdout
     out.write("// Generated by tools/make_font8x8.py: do not edit.\n")
     out.write("// Glyphs from Debian's console-setup-linux font %s, mapped from\n" % path.split("/")[-1])
     out.write("// code page 437 through its Unicode table. Drawn by hand in the generator\n")
     out.write("// because the font lacks them or shows another character for them:\n")
-    out.write("// %s.\n" % ", ".join("0x%02X" % c for c in sources))
+    for line in textwrap.wrap(", ".join("0x%02X" % c for c in sources) + ".", 76):
+        out.write("// %s\n" % line)
     out.write('#include "platform/Font8x8.h"\n\n')
     out.write("// One byte a row, top row first; bit 7 is the leftmost column.\n")
     out.write("const uint8_t Font8x8[256][8] = {\n")

@@ -1,11 +1,11 @@
 #include "analysis/AnalysisCommand.h"
 
 #include "analysis/ComputeTSParameters.h"
+#include "display/AutoRange.h"
 #include "display/Redraw.h"
-#include "driver/ProgramState.h"
-#include "interaction/CommandLoop.h"
 #include "platform/Console.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 
 void AnalysisCommand(int16_t slot) {
   State.KeySlot = slot;

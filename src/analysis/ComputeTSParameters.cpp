@@ -5,11 +5,12 @@
 #include <numbers>
 
 #include "analysis/NetworkElements.h"
+#include "analysis/OverlaySimulatedImpedance.h"
 #include "display/DrawFrame.h"
-#include "driver/NumberToText.h"
-#include "driver/ProgramState.h"
+#include "display/NumberToText.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 constexpr double RadianPerMillihenry = 2.0 * std::numbers::pi / 1000.0;
@@ -211,7 +212,7 @@ bool ComputeTSParameters(int16_t slot) {
   const TSParameters& v = analysis.Values;
 
   SetPenColor(State.BackColor);
-  SetPenStyle(SolidLine, 0, 1);
+  SetPenStyle(SolidLine, 0);
   for (int y = State.MaxY - BandTopFromMaxY; y <= State.MaxY - BandBottomFromMaxY; ++y) {
     DrawLine(0, y, State.MaxX, y);
   }

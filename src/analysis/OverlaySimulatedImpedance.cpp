@@ -1,10 +1,12 @@
+#include "analysis/OverlaySimulatedImpedance.h"
+
 #include <cmath>
 
 #include "analysis/NetworkElements.h"
 #include "display/DrawFrame.h"
-#include "display/Redraw.h"
-#include "driver/ProgramState.h"
+#include "display/PlotCurve.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 struct SchematicRow {
@@ -42,10 +44,10 @@ void OverlaySimulatedImpedance(int16_t slot, const TSParameters& values) {
   }
 
   SetPenColor(State.ForeColor);
-  SetPenStyle(SolidLine, 0, 1);
+  SetPenStyle(SolidLine, 0);
   PlotCurve(slot);
   SetPenColor(State.ForeColor);
-  SetPenStyle(SolidLine, 0, 1);
+  SetPenStyle(SolidLine, 0);
 
   for (int k = 0; k < count; ++k) s.Level[k] = savedLevel[k];
 }

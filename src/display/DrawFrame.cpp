@@ -1,13 +1,15 @@
 #include "display/DrawFrame.h"
 
-#include "display/FrameParts.h"
-#include "driver/NumberToText.h"
-#include "driver/ProgramState.h"
+#include "display/LogFrequencyAxis.h"
+#include "display/NamePart.h"
+#include "display/NumberToText.h"
+#include "display/PlotBox.h"
+#include "display/SlotPen.h"
 #include "platform/Graphics.h"
-#include "platform/RuntimeError.h"
+#include "state/ProgramState.h"
 
 void InitDisplay() {
-  if (!OpenGraphics()) ExitProgram(ExitNoDriver);
+  OpenGraphics();
   SetBackground(State.Inverted ? 15 : 0);
   ClearScreen();
   State.MaxX = ScreenMaxX();
@@ -131,7 +133,7 @@ void DrawFrame() {
   // text direction behind; the frame always covers the whole screen.
   SetClipWindow(0, 0, State.MaxX, State.MaxY, false);
   SetTextDirection(HorizontalText);
-  SetPenStyle(SolidLine, 0xFFFF, 1);
+  SetPenStyle(SolidLine, 0xFFFF);
   SetBackground(State.BackColor);
   ClearScreen();
   SetPenColor(State.ForeColor);
@@ -143,15 +145,15 @@ void DrawFrame() {
   DrawLegend();
 
   SetPenColor(State.ForeColor);
-  SetPenStyle(SolidLine, 0xFFFF, 1);
+  SetPenStyle(SolidLine, 0xFFFF);
   ComputePlotBox();
   DrawRectangle(State.PlotLeft, State.PlotTop, State.PlotLeft + State.PlotWidth,
                 State.PlotTop + State.PlotHeight);
 
-  SetPenStyle(DottedLine, 0xCCCC, 1);
+  SetPenStyle(DottedLine, 0xCCCC);
   DrawLevelGrid();
   DrawFrequencyGrid();
   DrawFrequencyLabels();
   DrawAxisTitles();
-  SetPenStyle(SolidLine, 0xFFFF, 1);
+  SetPenStyle(SolidLine, 0xFFFF);
 }

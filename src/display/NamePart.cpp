@@ -1,5 +1,6 @@
-#include "display/FrameParts.h"
-#include "driver/ProgramState.h"
+#include "display/NamePart.h"
+
+#include "state/ProgramState.h"
 
 std::string_view NamePart(int16_t slot) {
   // Empty views point at real characters, so that copying one is harmless.

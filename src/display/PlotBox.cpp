@@ -1,5 +1,6 @@
-#include "display/FrameParts.h"
-#include "driver/ProgramState.h"
+#include "display/PlotBox.h"
+
+#include "state/ProgramState.h"
 
 void ComputePlotBox() {
   State.PlotLeft = static_cast<int16_t>(State.MaxX / 12);

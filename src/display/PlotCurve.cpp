@@ -1,11 +1,12 @@
+#include "display/PlotCurve.h"
+
 #include <cmath>
 
 #include "display/CurvePoint.h"
-#include "display/FrameParts.h"
-#include "display/Redraw.h"
+#include "display/LogFrequencyAxis.h"
 #include "display/ScreenRound.h"
-#include "driver/ProgramState.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 
@@ -81,9 +82,11 @@ void PlotCurve(int16_t slot) {
     for (int k = 0; k < points; ++k) placed[k] = PlacePoint(scale, data, k, xs[k], ys[k]);
     // A point without a place on the axes (frequency zero, negative or not
     // finite; level not finite) leaves a gap: the segments to and from it are
-    // left out, and the curve goes on at the next good pair.
+    // left out, and the curve goes on at the next good pair. The line style
+    // runs on across the joins (and across a gap, as it stands).
+    LinePhase phase;
     for (int k = 0; k + 1 < points; ++k)
-      if (placed[k] && placed[k + 1]) DrawLine(xs[k], ys[k], xs[k + 1], ys[k + 1]);
+      if (placed[k] && placed[k + 1]) DrawCurveSegment(xs[k], ys[k], xs[k + 1], ys[k + 1], phase);
   }
   SetClipWindow(0, 0, State.MaxX, State.MaxY, false);
 }

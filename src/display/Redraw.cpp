@@ -1,9 +1,11 @@
 #include "display/Redraw.h"
 
 #include "display/DrawFrame.h"
-#include "driver/ProgramState.h"
+#include "display/PlotCurve.h"
+#include "display/SlotPen.h"
 #include "platform/Graphics.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 
 void Redraw() {
   DrawFrame();
@@ -15,5 +17,5 @@ void Redraw() {
     PlotCurve(n);
   }
   SetPenColor(State.ForeColor);
-  SetPenStyle(SolidLine, 0xFFFF, 1);
+  SetPenStyle(SolidLine, 0xFFFF);
 }

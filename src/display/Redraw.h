@@ -1,7 +1,5 @@
 #pragma once
-#include <cstdint>
+// The whole screen drawn again from the stored data.
 
-// One slot's curve in the pen the caller has set, clipped to the plot box.
-void PlotCurve(int16_t slot);
 // Cleared screen, frame, then every shown curve in slot order.
 void Redraw();

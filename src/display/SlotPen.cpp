@@ -1,6 +1,7 @@
-#include "display/DrawFrame.h"
-#include "driver/ProgramState.h"
+#include "display/SlotPen.h"
+
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 Pen SlotPen(int16_t slot) {
   static constexpr Pen Styles[SlotCount] = {
@@ -16,5 +17,5 @@ Pen SlotPen(int16_t slot) {
 void UseSlotPen(int16_t slot) {
   Pen pen = SlotPen(slot);
   SetPenColor(pen.Color);
-  SetPenStyle(pen.Style, pen.Pattern, 1);
+  SetPenStyle(pen.Style, pen.Pattern);
 }

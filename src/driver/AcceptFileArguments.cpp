@@ -1,10 +1,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/ProgramState.h"
+#include "driver/CheckSpectrumHeader.h"
 #include "driver/ShowConsoleMessage.h"
 #include "driver/StartupSteps.h"
-#include "spectrum/CheckSpectrumHeader.h"
+#include "state/ProgramState.h"
 
 // Takes parameter into slot's FileName (its first 255 characters, a to z made
 // upper case, for every message and the legend) and OpenPath (the whole
@@ -18,6 +18,19 @@ static void TakeParameter(int16_t slot, const char* parameter) {
   }
   s.OpenPath = parameter;
   s.Rejected = false;
+}
+
+// The ".OCT" test, a to z taken as upper case as in FileName, on the whole
+// parameter: a path longer than FileName holds keeps its extension.
+static bool NamesSpectrumFile(const char* parameter) {
+  const std::string_view path = parameter;
+  if (path.size() < 4) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    char c = path[path.size() - 4 + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != ".OCT"[i]) return false;
+  }
+  return true;
 }
 
 void AcceptFileArguments(int argc, char** argv) {
@@ -41,7 +54,7 @@ void AcceptFileArguments(int argc, char** argv) {
     if (number > parameterCount) break;  // only with a saturated OptionCount
     TakeParameter(slot, argv[number]);
 
-    if (State.Slots[slot].FileName.View().ends_with(".OCT")) {
+    if (NamesSpectrumFile(State.Slots[slot].OpenPath)) {
       CheckSpectrumHeader(slot);
     } else {
       ShowConsoleMessage(InvalidFileName, slot);

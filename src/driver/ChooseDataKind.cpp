@@ -1,6 +1,6 @@
-#include "driver/ProgramState.h"
 #include "driver/ShowConsoleMessage.h"
 #include "driver/StartupSteps.h"
+#include "state/ProgramState.h"
 
 void ChooseDataKind() {
   State.MixedTypes = false;

@@ -1,8 +1,8 @@
 #include <cstdint>
 
-#include "driver/ProgramState.h"
 #include "driver/ShowConsoleMessage.h"
 #include "driver/StartupSteps.h"
+#include "state/ProgramState.h"
 
 static char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -2,10 +2,9 @@
 
 #include <string_view>
 
-#include "driver/ProgramState.h"
 #include "platform/Console.h"
-#include "platform/Keyboard.h"
-#include "platform/RuntimeError.h"
+#include "platform/Platform.h"
+#include "state/ProgramState.h"
 
 static constexpr std::string_view PressAnyKey = "Press any key to continue . . .";
 

@@ -1,11 +1,11 @@
 #include "driver/Startup.h"
 
 #include "display/DrawFrame.h"
-#include "driver/ProgramState.h"
 #include "driver/StartupSteps.h"
 #include "interaction/CommandLoop.h"
 #include "platform/Console.h"
-#include "platform/RuntimeError.h"
+#include "platform/Platform.h"
+#include "state/ProgramState.h"
 
 void SetStartValues() {
   State.Inverted = false;
@@ -18,7 +18,7 @@ void SetStartValues() {
 }
 
 int RunViewer(int argc, char** argv) {
-  InitConsoleAndKeyboard();
+  InitPlatform();
   SetStartValues();
   ParseOptions(argc, argv);
   ClearConsole();  // wipes the usage text a help option showed

@@ -1,6 +1,7 @@
 #pragma once
-// The steps of start-up, in the order RunViewer calls them. Parameters are
-// argv[1] to argv[argc - 1], numbered from 1; each argv element is one
+// The steps of start-up, several entry points (each in the file of its name,
+// SetStartValues in Startup.cpp), in the order RunViewer calls them.
+// Parameters are argv[1] to argv[argc - 1], numbered from 1; each argv element is one
 // parameter, blanks inside it included.
 
 // Start values of the fields start-up owns.

@@ -20,17 +20,16 @@ static void FormPrintFileName(int32_t number) {
 
 // The number after the count of existing print files is only a first guess:
 // after a file was removed it can be taken, and an existing file is never
-// replaced, so the numbers after it are tried in turn.
+// replaced, so the numbers after it are tried in turn up to LYRA9999.PRT, and
+// then the ones from LYRA0001.PRT, so that a gap left below is used.
 static void CreatePrintFile() {
-  int32_t number = CountMatchingEntries("LYRA????.PRT") + 1;
-  for (;;) {
-    if (number > LastPrintFileNumber) {
-      RuntimeError(AccessDenied, "no free print file name up to", "LYRA9999.PRT");
-    }
-    FormPrintFileName(number);
+  int32_t first = CountMatchingEntries("LYRA????.PRT") + 1;
+  if (first < 1 || first > LastPrintFileNumber) first = 1;
+  for (int32_t tried = 0; tried < LastPrintFileNumber; ++tried) {
+    FormPrintFileName((first - 1 + tried) % LastPrintFileNumber + 1);
     if (CreateByteFileExclusive(PrintFile, PrintFileName.CString()) == 0) return;
-    ++number;
   }
+  RuntimeError(AccessDenied, "no free print file name up to", "LYRA9999.PRT");
 }
 
 void OpenPrintJob(uint8_t leftMargin) {

@@ -1,10 +1,10 @@
 #include "hardcopy/HardcopyRequest.h"
 
-#include "driver/ProgramState.h"
 #include "hardcopy/DumpScreen.h"
 #include "hardcopy/PrinterCommands.h"
 #include "hardcopy/ShowPrintError.h"
 #include "platform/DiskServices.h"
+#include "state/ProgramState.h"
 
 void HardcopyRequest() {
   State.PrintAborted = false;

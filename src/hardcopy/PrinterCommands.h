@@ -8,8 +8,6 @@
 #include "platform/PrinterPort.h"
 #include "platform/ShortText.h"
 
-constexpr int16_t PrinterPort = 0;  // the first parallel port, for every call
-
 // The hardcopy subsystem's own state; the commands route by these copies
 // only, never by ProgramState.
 extern int16_t JobPrinterType;   // printer type of the current or last dump; always 1

@@ -1,9 +1,9 @@
 #include "hardcopy/ShowPrintError.h"
 
-#include "driver/ProgramState.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
-#include "platform/Keyboard.h"
+#include "platform/Platform.h"
+#include "state/ProgramState.h"
 
 void ShowPrintError(uint8_t kind) {
   SetTextLayout(CentreText, BottomText);

@@ -1,14 +1,16 @@
 #include "interaction/CommandLoop.h"
 
 #include "analysis/AnalysisCommand.h"
+#include "display/AutoRange.h"
+#include "display/RangeLimits.h"
 #include "display/Redraw.h"
-#include "driver/ProgramState.h"
 #include "hardcopy/HardcopyRequest.h"
-#include "interaction/RangeLimits.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
-#include "platform/Keyboard.h"
+#include "platform/KeyCodes.h"
+#include "platform/Platform.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 
 void RangeUp() {
   if (State.DataKind == AutopowerKind) {

@@ -1,7 +1,9 @@
 #pragma once
-#include <cstdint>
+// The command loop and the range keys it carries out: several entry points.
 
 // Reads and carries out keys until F10; closes the graphics screen.
 void CommandLoop();
-// RangeValue from the largest level of slot: the dB rule, or the ohm rule.
-void AutoRange(int16_t slot, bool ohmRule);
+// Range up and range down for the data kind on the screen, within the bounds
+// of RangeLimits.h.
+void RangeUp();
+void RangeDown();

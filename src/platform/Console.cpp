@@ -3,7 +3,6 @@
 // be able to drive the user's terminal.
 #include "platform/Console.h"
 
-#include <signal.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/Terminal.h"
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -36,21 +35,6 @@ void Put(const char* bytes, size_t count) {
 }
 
 }  // namespace
-
-void InitConsoleAndKeyboard() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  // A closed pipe on standard output is then a failed write (EPIPE) that
-  // ends the program with its error number, not a silent death.
-  signal(SIGPIPE, SIG_IGN);
-  AttachStdinKeys();
-}
-
-void ShutdownPlatform() {
-  RestoreTerminal();
-  if (WindowIsOpen()) CloseWindow();
-}
 
 bool ConsoleIsTerminal() {
   return Sink == nullptr && isatty(STDOUT_FILENO);

@@ -4,12 +4,6 @@
 #include <cstddef>
 #include <string_view>
 
-// Start-up step 1: console and key sources ready, terminal in raw mode when
-// standard input is one, handlers that restore it on every way out.
-void InitConsoleAndKeyboard();
-// Restores the terminal and closes the window; safe to call more than once.
-void ShutdownPlatform();
-
 void ClearConsole();
 void WriteConsoleLine(std::string_view text);
 void WriteConsoleLine();

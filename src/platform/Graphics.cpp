@@ -23,7 +23,7 @@
 
 #include "platform/Console.h"
 #include "platform/Font8x8.h"
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
 
 const uint32_t PaletteRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -101,12 +101,21 @@ void KeepMinorWithin(int64_t major, int64_t minor, int64_t lo, int64_t hi, int64
   *last = Min(*last, ClampToSteps(FloorDiv((2 * static_cast<__int128>(hi) + 1) * a, 2 * b), major));
 }
 
+// Which pattern bit governs each step of a walked line: step i takes bit
+// (Start + Step * i) mod 16, Step being 1, or 15 for a pattern that runs
+// backwards along the walk.
+struct PatternPhase {
+  uint64_t Start;
+  uint64_t Step;
+};
+constexpr PatternPhase FromTheStart = {0, 1};
+
 // Draws the steps first..last of the line that starts at (x0, y0) and takes
 // `major` steps along its major axis (stepX, stepY: one of them 0 and the
 // other -1 or 1; rows never go up) and `minor` steps across it (sideX,
 // sideY). The caller has made sure that these steps lie in the clip rectangle.
 void WalkLine(int64_t x0, int64_t y0, int64_t major, int64_t minor, int stepX, int stepY, int sideX,
-              int sideY, int64_t first, int64_t last) {
+              int sideY, int64_t first, int64_t last, PatternPhase phase) {
   const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
   int64_t side = 0, rest = major - 1;  // a line walked from its start
   if (first > 0) {
@@ -120,7 +129,9 @@ void WalkLine(int64_t x0, int64_t y0, int64_t major, int64_t minor, int stepX, i
   const ptrdiff_t step = stepX + stepY * ScreenWidth, sideStep = sideX + sideY * ScreenWidth;
   const uint8_t color = Screen.PenColor;
   const uint16_t pattern = Screen.Pattern;
-  unsigned bit = static_cast<unsigned>(first & 15);
+  const unsigned bitStep = static_cast<unsigned>(phase.Step & 15);
+  unsigned bit =
+      static_cast<unsigned>((phase.Start + phase.Step * static_cast<uint64_t>(first)) & 15);
   uint8_t gapSink;
   for (int64_t i = first; i <= last; ++i) {
     // Branch-free and without reading the pixel: the styled patterns of the
@@ -128,7 +139,7 @@ void WalkLine(int64_t x0, int64_t y0, int64_t major, int64_t minor, int stepX, i
     // scratch byte instead.
     uint8_t* target = (pattern >> bit & 1) ? pixel : &gapSink;
     *target = color;
-    bit = (bit + 1) & 15;
+    bit = (bit + bitStep) & 15;
     pixel += step;
     rest += twoMinor;
     if (rest >= twoMajor) {
@@ -138,10 +149,11 @@ void WalkLine(int64_t x0, int64_t y0, int64_t major, int64_t minor, int stepX, i
   }
 }
 
-// A line between two screen positions: the pattern starts at the upper end
-// point (at the first one when the line is horizontal), and only the steps
-// inside the clip rectangle are visited, however far away the ends lie.
-void DrawScreenLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+// A line between two screen positions, walked from the upper end point (from
+// the first one when the line is horizontal), with the pattern phase given
+// for that walk; only the steps inside the clip rectangle are visited,
+// however far away the ends lie.
+void DrawScreenLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, PatternPhase phase) {
   const ClipRect& clip = Screen.Clip;
   if (clip.Left > clip.Right || clip.Top > clip.Bottom) return;
   if (y2 < y1) {
@@ -156,19 +168,19 @@ void DrawScreenLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   const int64_t adx = dx < 0 ? -dx : dx;
   const int sign = dx < 0 ? -1 : 1;
   if (adx == 0 && dy == 0) {
-    if ((Screen.Pattern & 1) && x1 >= clip.Left && x1 <= clip.Right && y1 >= clip.Top &&
-        y1 <= clip.Bottom)
+    if ((Screen.Pattern >> (phase.Start & 15) & 1) && x1 >= clip.Left && x1 <= clip.Right &&
+        y1 >= clip.Top && y1 <= clip.Bottom)
       Screen.Pixels[y1 * ScreenWidth + x1] = Screen.PenColor;
     return;
   }
-  const bool inside = x1 >= clip.Left && x1 <= clip.Right && x2 >= clip.Left &&
-                      x2 <= clip.Right && y1 >= clip.Top && y2 <= clip.Bottom;
+  const bool inside = x1 >= clip.Left && x1 <= clip.Right && x2 >= clip.Left && x2 <= clip.Right &&
+                      y1 >= clip.Top && y2 <= clip.Bottom;
   if (inside && !(dy == 0 && Screen.Pattern == 0xFFFF)) {
     // Nothing to cut: the common case of a curve segment inside the plot box.
     if (adx >= dy)
-      WalkLine(x1, y1, adx, dy, sign, 0, 0, 1, 0, adx);
+      WalkLine(x1, y1, adx, dy, sign, 0, 0, 1, 0, adx, phase);
     else
-      WalkLine(x1, y1, dy, adx, 0, 1, sign, 0, 0, dy);
+      WalkLine(x1, y1, dy, adx, 0, 1, sign, 0, 0, dy, phase);
     return;
   }
   // The sideways offsets of the minor axis, counted in its direction of travel.
@@ -185,11 +197,11 @@ void DrawScreenLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
                   static_cast<size_t>(last - first + 1));
       return;
     }
-    WalkLine(x1, y1, adx, dy, sign, 0, 0, 1, first, last);
+    WalkLine(x1, y1, adx, dy, sign, 0, 0, 1, first, last, phase);
   } else {
     int64_t first = Max(0, clip.Top - y1), last = Min(dy, clip.Bottom - y1);
     KeepMinorWithin(dy, adx, leftOffset, rightOffset, &first, &last);
-    if (first <= last) WalkLine(x1, y1, dy, adx, 0, 1, sign, 0, first, last);
+    if (first <= last) WalkLine(x1, y1, dy, adx, 0, 1, sign, 0, first, last, phase);
   }
 }
 
@@ -253,7 +265,7 @@ int64_t BoxStart(int64_t at, int64_t size, int place) {
 
 }  // namespace
 
-bool OpenGraphics() {
+void OpenGraphics() {
   FlushConsole();
   Screen.BackColor = 0;
   std::memset(Screen.Pixels, 0, sizeof Screen.Pixels);
@@ -268,7 +280,6 @@ bool OpenGraphics() {
   else if (!OpenWindow())  // an open window stays
     std::fprintf(stderr, "No display found: running without a window.\n");
   Changed();
-  return true;
 }
 
 void CloseGraphics() {
@@ -296,7 +307,7 @@ void SetPenColor(int16_t color) {
 }
 
 // Lines are always one pixel wide; an unknown style draws solid.
-void SetPenStyle(int16_t style, uint16_t pattern, int16_t) {
+void SetPenStyle(int16_t style, uint16_t pattern) {
   static constexpr uint16_t Patterns[] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
   if (style == UserLine)
     Screen.Pattern = pattern;
@@ -307,8 +318,27 @@ void SetPenStyle(int16_t style, uint16_t pattern, int16_t) {
 }
 
 void DrawLine(int x1, int y1, int x2, int y2) {
-  DrawScreenLine(Screen.OriginX + x1, Screen.OriginY + y1, Screen.OriginX + x2,
-                 Screen.OriginY + y2);
+  DrawScreenLine(Screen.OriginX + x1, Screen.OriginY + y1, Screen.OriginX + x2, Screen.OriginY + y2,
+                 FromTheStart);
+  Changed();
+}
+
+void DrawCurveSegment(int x1, int y1, int x2, int y2, LinePhase& phase) {
+  const int64_t dx = static_cast<int64_t>(x2) - x1, dy = static_cast<int64_t>(y2) - y1;
+  const uint64_t steps = static_cast<uint64_t>(Max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy));
+  const bool walkedForwards = dy >= 0;  // DrawScreenLine starts at the upper end point
+  if (phase.Direction == 0) {
+    // The first segment as DrawLine draws it: bit 0 at its upper end point.
+    phase.Direction = walkedForwards ? 1 : -1;
+    phase.Bit = walkedForwards ? 0 : static_cast<unsigned>(steps & 15);
+  }
+  const uint64_t along = phase.Direction > 0 ? 1 : 15;  // per step towards (x2, y2)
+  const uint64_t atEnd = phase.Bit + along * steps;
+  const PatternPhase walk =
+      walkedForwards ? PatternPhase{phase.Bit, along} : PatternPhase{atEnd, 16 - along};
+  DrawScreenLine(Screen.OriginX + x1, Screen.OriginY + y1, Screen.OriginX + x2, Screen.OriginY + y2,
+                 walk);
+  phase.Bit = static_cast<unsigned>(atEnd & 15);
   Changed();
 }
 

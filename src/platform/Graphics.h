@@ -17,10 +17,10 @@ enum : int16_t { BottomText = 0, MiddleText = 1, TopText = 2 };
 // SetTextDirection.
 enum : int16_t { HorizontalText = 0, VerticalText = 1 };
 
-// Opens the window when a display can be had, headless otherwise; false only
-// when the device cannot be made ready at all. Afterwards: pen colour 15,
-// solid lines, horizontal left/top text, the whole screen as the window.
-bool OpenGraphics();
+// Opens the window when a display can be had, headless otherwise. Afterwards:
+// pen colour 15, solid lines, horizontal left/top text, the whole screen as
+// the window.
+void OpenGraphics();
 void CloseGraphics();
 int16_t ScreenMaxX();  // 639
 int16_t ScreenMaxY();  // 479
@@ -28,12 +28,22 @@ int16_t ScreenMaxY();  // 479
 void SetBackground(int16_t color);
 void ClearScreen();
 void SetPenColor(int16_t color);
-void SetPenStyle(int16_t style, uint16_t pattern, int16_t thickness);
+void SetPenStyle(int16_t style, uint16_t pattern);
 
 // Coordinates count from the top left corner of the clip window. They are
 // plain ints so that a caller never has to wrap a far-off end point: lines are
 // clipped, not walked, outside the window.
 void DrawLine(int x1, int y1, int x2, int y2);
+// A curve drawn segment after segment keeps its line style running across
+// the joins instead of starting the pattern anew with every segment, so a
+// styled curve of short segments still shows its pattern. The first segment
+// is drawn exactly as DrawLine draws it; every later one goes on from the bit
+// that its start point had, in the same direction along the curve.
+struct LinePhase {
+  unsigned Bit = 0;   // the pattern bit of the curve's last point
+  int Direction = 0;  // 1 or -1 along the curve; 0 before the first segment
+};
+void DrawCurveSegment(int x1, int y1, int x2, int y2, LinePhase& phase);
 void DrawRectangle(int left, int top, int right, int bottom);
 void SetClipWindow(int left, int top, int right, int bottom, bool clip);
 void SetTextLayout(int16_t horizontal, int16_t vertical);

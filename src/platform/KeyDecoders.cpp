@@ -15,7 +15,7 @@
 // Modifiers other than Shift (ESC [ 1;5 A, ESC [ 15;5~) give the plain key.
 #include "platform/KeyDecoders.h"
 
-#include "platform/Keyboard.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 

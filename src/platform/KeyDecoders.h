@@ -6,18 +6,6 @@
 
 #include <cstdint>
 
-// Scan codes beyond the ones in Keyboard.h that a terminal can send.
-enum : uint8_t {
-  ScanHome = 71,
-  ScanPageUp = 73,
-  ScanEnd = 79,
-  ScanPageDown = 81,
-  ScanInsert = 82,
-  ScanDelete = 83,
-  ScanShiftTab = 15,
-  ScanCtrlAt = 3,
-};
-
 // Room a caller gives for the bytes of one call: an aborted sequence can
 // give an Esc and then a two-byte key.
 constexpr int DecodedKeyRoom = 4;

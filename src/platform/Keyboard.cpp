@@ -11,11 +11,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/Console.h"
-#include "platform/Graphics.h"
+#include "platform/KeyCodes.h"
 #include "platform/KeyDecoders.h"
 #include "platform/Terminal.h"
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -173,21 +172,14 @@ void Gather(int timeoutMs) {
   }
 }
 
-void BeforeWait() {
-  PresentScreen();
-  FlushConsole();
-}
-
 }  // namespace
 
-bool KeyWaiting() {
-  BeforeWait();
+bool KeyInBuffer() {
   if (Buffer.Count == 0 && !EndlessF10) Gather(KeyWaitingPollMs);
   return Buffer.Count > 0 || EndlessF10;
 }
 
-uint8_t GetKey() {
-  BeforeWait();
+uint8_t TakeKey() {
   while (Buffer.Count == 0 && !EndlessF10) Gather(-1);
   if (Buffer.Count > 0) return Take();
   EndlessScanNext = !EndlessScanNext;

@@ -6,18 +6,23 @@
 #include <cstdint>
 #include <string_view>
 
-// True when a key is waiting (also while the scan code of an extended key is
-// still to be fetched). Takes nothing.
-bool KeyWaiting();
+// The key waits of the program are KeyWaiting and GetKey in Platform.h, which
+// first show the screen and flush the console; these are the buffer's side.
+
+// Looks for keys a short while; true when a key is waiting (also while the
+// scan code of an extended key is still to be fetched). Takes nothing.
+bool KeyInBuffer();
 // Waits for a key and takes it.
-uint8_t GetKey();
+uint8_t TakeKey();
 
 // Replaces every key source by this byte stream in the PC encoding; when it
 // runs out, an F10 stays waiting for ever. For tests and lyratool render.
 void SetKeyScript(std::string_view bytes);
 
-// Scan codes of the keys the program uses.
-enum : uint8_t {
-  ScanF1 = 59, ScanF7 = 65, ScanF8 = 66, ScanF9 = 67, ScanF10 = 68,
-  ScanShiftF1 = 84, ScanUp = 72, ScanDown = 80, ScanLeft = 75, ScanRight = 77,
-};
+// Makes standard input a key source (the keyboard's side of InitPlatform):
+// decoded as a terminal when it is one, else taken as bytes in the PC
+// encoding. Does nothing while a key script is set.
+void AttachStdinKeys();
+// Forgets the key script and every key source and key held (tests that run
+// several sessions in one process).
+void ResetKeySources();

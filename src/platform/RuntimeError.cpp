@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Console.h"
 #include "platform/Terminal.h"
 
 namespace {
 
+EndSteps Steps = nullptr;
 char Line[700];
 size_t LineLength = 0;
 
@@ -48,13 +48,16 @@ void Report(int16_t code, std::string_view what, std::string_view fileName) {
 
 }  // namespace
 
+void SetEndSteps(EndSteps steps) {
+  Steps = steps;
+}
+
 void RuntimeError(int16_t code, std::string_view what, std::string_view fileName) {
   static bool reporting = false;
-  if (!reporting) {  // a console that fails while being flushed here reports itself
-    reporting = true;
-    FlushConsole();
-  }
-  ShutdownPlatform();
+  // A console that fails while being flushed here reports itself.
+  const bool flushConsole = !reporting;
+  reporting = true;
+  if (Steps != nullptr) Steps(flushConsole);
   Report(code, what, fileName);
   std::exit(code);
 }
@@ -80,10 +83,4 @@ int16_t ReadErrorCode(int err) {
 int16_t WriteErrorCode(int err) {
   int16_t code = ReadErrorCode(err);
   return code == DiskReadError ? static_cast<int16_t>(DiskWriteError) : code;
-}
-
-void ExitProgram(int code) {
-  FlushConsole();
-  ShutdownPlatform();
-  std::exit(code);
 }

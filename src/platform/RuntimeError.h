@@ -18,8 +18,9 @@ enum : int16_t {
 int16_t ReadErrorCode(int err);
 int16_t WriteErrorCode(int err);
 
-// Ends the program with an exit code after restoring the terminal and
-// closing the window.
-[[noreturn]] void ExitProgram(int code);
-
-enum : int { ExitNormal = 0, ExitNoDriver = 1, ExitNoFileName = 255 };
+// What every end of the program does before it leaves: the platform face
+// (Platform.cpp) installs its steps here when it starts, since the console
+// and the file readers, which report their failures here, lie below it.
+// flushConsole is false when the console itself failed during the flush.
+using EndSteps = void (*)(bool flushConsole);
+void SetEndSteps(EndSteps steps);

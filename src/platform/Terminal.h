@@ -17,11 +17,3 @@ void RestoreTerminal();
 // a file name cannot drive the terminal that shows it. Other text, UTF-8 or
 // 8-bit, passes unchanged.
 void PutTerminalSafe(std::string_view text, void (*put)(const char* bytes, size_t count));
-
-// Makes standard input a key source (the keyboard's side of
-// InitConsoleAndKeyboard): decoded as a terminal when it is one, else taken
-// as bytes in the PC encoding. Does nothing while a key script is set.
-void AttachStdinKeys();
-// Forgets the key script and every key source and key held (tests that run
-// several sessions in one process).
-void ResetKeySources();

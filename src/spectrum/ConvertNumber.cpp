@@ -3,7 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "driver/ProgramState.h"
+#include "state/ProgramState.h"
 
 static bool IsDigit(char c) {
   return c >= '0' && c <= '9';

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "driver/ProgramState.h"
 #include "platform/Console.h"
 #include "platform/RuntimeError.h"
 #include "spectrum/ConvertNumber.h"
+#include "state/ProgramState.h"
 
 // The last line a slot can hold: the header and PointCapacity data lines.
 constexpr int16_t LastStoredLine = HeaderLines + PointCapacity;

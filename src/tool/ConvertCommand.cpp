@@ -14,29 +14,31 @@
 #include "tool/BandCentres.h"
 #include "tool/BandResample.h"
 #include "tool/Commands.h"
+#include "tool/ExportToOct.h"
 #include "tool/LongOption.h"
-#include "tool/MeasurementReader.h"
 #include "tool/OctReader.h"
 #include "tool/OctWriter.h"
+#include "tool/ToolFiles.h"
 
 namespace {
 
 const char ConvertUsage[] =
-    "usage: lyratool convert [--kind impedance|autopower] [--bands N] [--title TEXT] IN OUT.OCT\n"
-    "       lyratool convert IN.OCT OUT.frd|OUT.zma\n"
+    "usage: lyratool convert [--force] [--kind impedance|autopower] [--bands N] [--title TEXT]\n"
+    "                        IN OUT.OCT\n"
+    "       lyratool convert [--force] IN.OCT OUT.frd|OUT.zma\n"
     "\n"
     "Reads a measurement export (frequency, magnitude and an optional phase a\n"
-    "line; blanks, tabs, commas or semicolons between them) and writes a spectrum\n"
-    "file of 1/N-octave bands, 10 Hz to 20 kHz at most. An .OCT input is read as\n"
-    "the viewer reads it and written as three tab-separated columns. An existing\n"
-    "output file is replaced, and only once the new one is complete.\n"
+    "line; blanks, tabs, commas or semicolons between them; UTF-8 or UTF-16) and\n"
+    "writes a spectrum file of 1/N-octave bands, 10 Hz to 20 kHz at most. An .OCT\n"
+    "input is read as the viewer reads it and written as three tab-separated\n"
+    "columns. The output is written only once it is complete.\n"
     "\n"
-    "  --kind KIND    impedance (default for .zma) or autopower (default otherwise)\n"
+    "  --kind KIND    impedance or autopower; without it the header decides (ohm,\n"
+    "                impedance: impedance; dB, SPL: autopower), else the name\n"
+    "                (.zma impedance, .frd autopower), else autopower\n"
     "  --bands N      1/N octave: 3, 6, 12 or 24 (default 24)\n"
-    "  --title TEXT   the title shown in the viewer (default: the input's name)\n";
-
-// Levels or ohms this large would make lines longer than the viewer reads.
-constexpr double LargestValue = 1e12;
+    "  --title TEXT   the title shown in the viewer (default: the input's name)\n"
+    "  --force        replace an existing output (never the input itself)\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "lyratool convert: %s\n\n%s", message.c_str(), ConvertUsage);
@@ -48,100 +50,27 @@ int Failure(const std::string& message) {
   return 1;
 }
 
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-  size_t length = std::strlen(suffix);
-  if (text.size() < length) return false;
-  return strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
-}
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string WithoutExtension(const std::string& name) {
-  size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // Read straight into place, at the size the file has now; a file that
-  // grows meanwhile is read to its end all the same.
-  size_t expected = 0;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    long size = std::ftell(file);
-    if (size > 0) expected = static_cast<size_t>(size);
-    std::rewind(file);
-  }
-  bytes.assign(expected, '\0');
-  size_t used = std::fread(bytes.data(), 1, expected, file);
-  bytes.resize(used);
-  char buffer[65536];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  bool failed = std::ferror(file) != 0;
-  int savedErrno = errno;
-  std::fclose(file);
-  if (failed) error = "cannot read " + path + ": " + std::strerror(savedErrno);
-  return !failed;
-}
-
 struct ConvertOptions {
   std::string Input;
   std::string Output;
-  std::string Kind;  // empty: by the input's extension
-  int Bands = 0;     // 0: not given
-  bool TitleGiven = false;
-  std::string Title;
+  ExportSettings Settings;
+  bool BandsGiven = false;
+  bool Force = false;  // an existing output may be replaced
 };
 
 int ConvertToOct(const ConvertOptions& options) {
   std::string bytes;
   std::string error;
-  if (!ReadWholeFile(options.Input, bytes, error)) return Failure(error);
-  Measurement measurement;
-  if (!ReadMeasurement(bytes, measurement, error)) return Failure(options.Input + ": " + error);
-
-  bool autopower =
-      options.Kind.empty() ? !EndsWithNoCase(options.Input, ".zma") : options.Kind == "autopower";
-  int bandsPerOctave = options.Bands == 0 ? 24 : options.Bands;
-  std::vector<BandValue> bands = ResampleToBands(measurement, bandsPerOctave, autopower);
-  double firstHz = measurement.Points.front().FrequencyHz;
-  double lastHz = measurement.Points.back().FrequencyHz;
-  if (bands.empty()) {
-    char range[96];
-    std::snprintf(range, sizeof range, "%g Hz to %g Hz", firstHz, lastHz);
-    return Failure(options.Input + ": its data (" + range +
-                   ") cover no band between 10 Hz and 20 kHz");
-  }
-  for (const BandValue& band : bands) {
-    if (!(std::fabs(band.Magnitude) < LargestValue)) {
-      return Failure(options.Input + ": magnitude " + std::to_string(band.Magnitude) + " near " +
-                     PlainNumber(band.FrequencyHz, 1) + " Hz is out of range");
-    }
-  }
-  if (!measurement.HasPhase) {
-    std::fprintf(stderr, "lyratool convert: note: %s has no phase column; phase written as 0\n",
-                 options.Input.c_str());
-  }
-
-  OctDescription description;
-  description.SourceName = BaseName(options.Input);
-  description.Title =
-      options.TitleGiven ? options.Title : WithoutExtension(BaseName(options.Input));
-  description.Autopower = autopower;
-  description.BandsPerOctave = bandsPerOctave;
-  description.SourcePoints = measurement.Points.size();
-  description.SourceFirstHz = firstHz;
-  description.SourceLastHz = lastHz;
-  description.PhaseMissing = !measurement.HasPhase;
-  if (!WriteFileReplacing(options.Output, FormatOctFile(description, bands), error))
+  if (!ReadInputFile(options.Input, bytes, error)) return Failure(error);
+  if (!CheckOutputFile(options.Output, {options.Input}, options.Force, error))
     return Failure(error);
+  std::string oct;
+  std::vector<std::string> notes;
+  if (!ExportToOct(options.Input, bytes, options.Settings, oct, notes, error))
+    return Failure(error);
+  for (const std::string& note : notes)
+    std::fprintf(stderr, "lyratool convert: note: %s\n", note.c_str());
+  if (!WriteOutputFile(options.Output, oct, options.Force, error)) return Failure(error);
   return 0;
 }
 
@@ -149,6 +78,9 @@ int ConvertFromOct(const ConvertOptions& options) {
   bool autopower = false;
   std::vector<BandValue> bands;
   std::string error;
+  if (!CheckInputFile(options.Input, error)) return Failure(error);
+  if (!CheckOutputFile(options.Output, {options.Input}, options.Force, error))
+    return Failure(error);
   if (!ReadOctFile(options.Input, autopower, bands, error)) return Failure(error);
   if (autopower && EndsWithNoCase(options.Output, ".zma")) {
     std::fprintf(stderr, "lyratool convert: note: %s holds an autopower spectrum (dB)\n",
@@ -158,8 +90,8 @@ int ConvertFromOct(const ConvertOptions& options) {
     std::fprintf(stderr, "lyratool convert: note: %s holds an impedance spectrum (ohms)\n",
                  options.Input.c_str());
   }
-  if (!WriteFileReplacing(options.Output, FormatColumns(autopower, BaseName(options.Input), bands),
-                          error))
+  if (!WriteOutputFile(options.Output, FormatColumns(autopower, BaseName(options.Input), bands),
+                       options.Force, error))
     return Failure(error);
   return 0;
 }
@@ -179,6 +111,10 @@ int ConvertCommand(int argc, char** argv) {
       for (i++; i < argc; i++) files.push_back(argv[i]);
       break;
     }
+    if (argument == "--force") {
+      options.Force = true;
+      continue;
+    }
     if (argument.size() > 1 && argument[0] == '-') {
       const LongOption option = TakeLongOption(argc, argv, i);
       const std::string& name = option.Name;
@@ -189,16 +125,17 @@ int ConvertCommand(int argc, char** argv) {
       if (name == "--kind") {
         if (value != "impedance" && value != "autopower")
           return UsageError("--kind is impedance or autopower, not " + value);
-        options.Kind = value;
+        options.Settings.Kind = value;
       } else if (name == "--bands") {
         int n = 0;
         if (value.size() <= 2) n = std::atoi(value.c_str());
         if (value.find_first_not_of("0123456789") != std::string::npos || !BandFractionSupported(n))
           return UsageError("--bands is 3, 6, 12 or 24, not " + value);
-        options.Bands = n;
+        options.Settings.BandsPerOctave = n;
+        options.BandsGiven = true;
       } else {
-        options.TitleGiven = true;
-        options.Title = value;
+        options.Settings.TitleGiven = true;
+        options.Settings.Title = value;
       }
       continue;
     }
@@ -212,7 +149,7 @@ int ConvertCommand(int argc, char** argv) {
   bool toOct = EndsWithNoCase(options.Output, ".oct");
   if (fromOct) {
     if (toOct) return UsageError("one of IN and OUT must be an .OCT file, not both");
-    if (!options.Kind.empty() || options.Bands != 0 || options.TitleGiven)
+    if (!options.Settings.Kind.empty() || options.BandsGiven || options.Settings.TitleGiven)
       return UsageError("--kind, --bands and --title apply only to output in .OCT files");
     return ConvertFromOct(options);
   }

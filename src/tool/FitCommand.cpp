@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -23,11 +22,12 @@
 #include "tool/MeasurementReader.h"
 #include "tool/OctReader.h"
 #include "tool/ReportText.h"
+#include "tool/ToolFiles.h"
 
 namespace {
 
 const char FitUsage[] =
-    "usage: lyratool fit [--json|--csv] [--re OHMS] [--range LO:HI] [--plot OUT.png]\n"
+    "usage: lyratool fit [--json|--csv] [--re OHMS] [--range LO:HI] [--plot OUT.png [--force]]\n"
     "                    [--added-mass G[,G...] FREE LOADED... | --box LITRES FREE BOXED]\n"
     "                    [--sd CM2] FILE ...\n"
     "\n"
@@ -42,6 +42,7 @@ const char FitUsage[] =
     "  --range LO:HI    fit the points from LO to HI Hz (default: from 10 Hz to\n"
     "                   40 x the resonance, within 1 to 20 kHz)\n"
     "  --plot OUT.png   a picture of the first file's fit\n"
+    "  --force          replace an existing picture (never an input)\n"
     "  --added-mass G[,G...]  grams added for each curve after the first: the\n"
     "                   moving mass Mms, compliance Cms and force factor Bl\n"
     "  --box LITRES     the second curve measured in a closed box of LITRES: Vas\n"
@@ -57,6 +58,7 @@ struct Options {
   OutputFormat Format = TableFormat;
   fit::FitOptions Fit;
   std::string PlotPath;
+  bool Force = false;  // an existing picture may be replaced
   std::vector<double> AddedGrams;
   double BoxLitres = 0;
   double SdCm2 = 0;
@@ -79,17 +81,6 @@ int UsageError(const std::string& message) {
 
 bool ParsePositive(const std::string& text, double& value) {
   return ParseDecimal(text, false, value) && value > 0 && std::isfinite(value);
-}
-
-bool EndsWithNoCase(const std::string& name, const char* suffix) {
-  const size_t n = std::strlen(suffix);
-  if (name.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = name[name.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
 }
 
 // The width of the bands of an .OCT file: 1/N octave when the frequencies
@@ -126,6 +117,7 @@ void ReadCurve(FileFit& f) {
     bool autopower = false;
     std::vector<BandValue> bands;
     std::string error;
+    if (!CheckInputFile(f.File, f.ReadError)) return;
     if (!ReadOctFile(f.File, autopower, bands, error)) {
       f.ReadError = error;
       return;
@@ -146,20 +138,16 @@ void ReadCurve(FileFit& f) {
     }
     return;
   }
-  std::ifstream in(f.File, std::ios::binary);
-  if (!in) {
-    f.ReadError = std::string("cannot open: ") + std::strerror(errno);
-    return;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    f.ReadError = "cannot be read";
-    return;
-  }
+  std::string text;
+  if (!ReadInputFile(f.File, text, f.ReadError)) return;
   Measurement m;
   std::string error;
   if (!ReadMeasurement(text, m, error)) {
     f.ReadError = error;
+    return;
+  }
+  if (m.HeaderKind == NamedKind::Autopower) {
+    f.ReadError = "its header names a level in dB, not an impedance";
     return;
   }
   for (const MeasurementPoint& p : m.Points)
@@ -420,6 +408,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
       std::fputs(FitUsage, stdout);
       return 0;
     }
+    if (arg == "--force") {
+      o.Force = true;
+      continue;
+    }
     if (arg == "--json" || arg == "--csv") {
       const OutputFormat asked = arg == "--json" ? JsonFormat : CsvFormat;
       if (formatGiven && asked != o.Format)
@@ -472,6 +464,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
                       " loaded one(s)");
   }
   if (o.BoxLitres > 0 && o.Files.size() != 2) return UsageError("--box takes FREE and BOXED");
+  std::string error;
+  if (!o.PlotPath.empty() && !CheckOutputFile(o.PlotPath, o.Files, o.Force, error)) {
+    std::fprintf(stderr, "lyratool fit: %s\n", error.c_str());
+    return 1;
+  }
   return -1;
 }
 
@@ -542,7 +539,8 @@ int FitCommand(int argc, char** argv) {
     if (!fits[0].Result.Fitted) {
       std::fprintf(stderr, "lyratool fit: no picture: %s gave no fit\n", fits[0].File.c_str());
       status = 1;
-    } else if (!WriteFitPlot(o.PlotPath, fits[0].File, fits[0].Result, error)) {
+    } else if (std::string png; !EncodeFitPlot(fits[0].File, fits[0].Result, png, error) ||
+                                !WriteOutputFile(o.PlotPath, png, o.Force, error)) {
       std::fprintf(stderr, "lyratool fit: %s\n", error.c_str());
       status = 1;
     }

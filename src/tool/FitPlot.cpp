@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "display/FrameParts.h"
+#include "display/LogFrequencyAxis.h"
 #include "platform/Graphics.h"
 #include "tool/PngWriter.h"
 
@@ -50,7 +50,7 @@ double NiceStep(double top, int steps) {
 
 void FrequencyGrid(int top, int bottom, bool labels) {
   SetPenColor(GridColor);
-  SetPenStyle(DottedLine, 0xCCCC, 1);
+  SetPenStyle(DottedLine, 0xCCCC);
   double decade = 10;
   for (int d = 1; d <= 4; ++d, decade *= 10) {
     for (int j = 1; j <= 9; ++j) {
@@ -58,7 +58,7 @@ void FrequencyGrid(int top, int bottom, bool labels) {
       if (x > BoxLeft && x < BoxRight) DrawLine(x, top + 1, x, bottom - 1);
     }
   }
-  SetPenStyle(SolidLine, 0xFFFF, 1);
+  SetPenStyle(SolidLine, 0xFFFF);
   if (!labels) return;
   const std::pair<const char*, double> marks[] = {
       {"10", 10},    {"20", 20},    {"50", 50},    {"100", 100},   {"200", 200},  {"500", 500},
@@ -70,7 +70,7 @@ void FrequencyGrid(int top, int bottom, bool labels) {
 void Curve(const std::vector<std::pair<double, double>>& points, double bottomValue,
            double topValue, int top, int bottom, int16_t color) {
   SetPenColor(color);
-  SetPenStyle(SolidLine, 0xFFFF, 1);
+  SetPenStyle(SolidLine, 0xFFFF);
   SetClipWindow(BoxLeft, top, BoxRight, bottom, true);
   bool have = false;
   int lastX = 0, lastY = 0;
@@ -103,12 +103,12 @@ void DrawFitPlot(const std::string& name, const fit::FitResult& r) {
   SetPenColor(Fore);
   DrawRectangle(BoxLeft, MainTop, BoxRight, MainBottom);
   SetPenColor(GridColor);
-  SetPenStyle(DottedLine, 0xCCCC, 1);
+  SetPenStyle(DottedLine, 0xCCCC);
   for (int i = 1; i < 6; ++i) {
     const int y = MainTop + i * (MainBottom - MainTop) / 6;
     DrawLine(BoxLeft + 1, y, BoxRight - 1, y);
   }
-  SetPenStyle(SolidLine, 0xFFFF, 1);
+  SetPenStyle(SolidLine, 0xFFFF);
   for (int i = 0; i <= 6; ++i) {
     const int y = MainTop + i * (MainBottom - MainTop) / 6;
     const double ohm = zTop - i * zStep;
@@ -146,10 +146,10 @@ void DrawFitPlot(const std::string& name, const fit::FitResult& r) {
   SetPenColor(Fore);
   DrawRectangle(BoxLeft, ResidualTop, BoxRight, ResidualBottom);
   SetPenColor(GridColor);
-  SetPenStyle(DottedLine, 0xCCCC, 1);
+  SetPenStyle(DottedLine, 0xCCCC);
   DrawLine(BoxLeft + 1, (ResidualTop + ResidualBottom) / 2, BoxRight - 1,
            (ResidualTop + ResidualBottom) / 2);
-  SetPenStyle(SolidLine, 0xFFFF, 1);
+  SetPenStyle(SolidLine, 0xFFFF);
   FrequencyGrid(ResidualTop, ResidualBottom, true);
   Text(BoxLeft - 4, ResidualTop, ResidualColor, RightText, MiddleText,
        "+" + Fixed(rTop, rTop < 2 ? 1 : 0));
@@ -188,36 +188,38 @@ void DrawFitPlot(const std::string& name, const fit::FitResult& r) {
     const double value = r.Values[v];
     const int decimals =
         std::clamp(3 - static_cast<int>(std::floor(std::log10(std::fabs(value)))), 0, 4);
-    std::string name = fit::ReadingNames[v];
-    name.resize(4, ' ');
-    row(name + Fixed(value, decimals) + "\xF1" + Fixed(r.Sigma[v], decimals) + units[v]);
+    std::string label = fit::ReadingNames[v];
+    label.resize(4, ' ');
+    row(label + Fixed(value, decimals) + "\xF1" + Fixed(r.Sigma[v], decimals) + units[v]);
   }
   row("Le1k" + Fixed(r.Le1kMh, 3) + " mH");
-  row("\xEB   " + Fixed(r.Lambda, 4));  // lambda: code page 437 has no Greek lambda; 0xEB is delta
+  row("creep lambda " + Fixed(r.Lambda, 3));
   row("rms " + Fixed(r.RmsPercent, 2) + " %");
   y += 6;
   if (r.MagnitudeOnly) row("|Z| only: less sure", WarningColor);
   row(r.Plausible ? "plausible" : "NOT plausible", r.Plausible ? ResidualColor : WarningColor);
+  // The warnings, wrapped at blanks to the column; the text report has them
+  // whole if they do not fit.
+  constexpr size_t Column = 22;
   for (size_t w = 0; w < r.Warnings.size() && y < 440; ++w) {
-    // Long warnings are cut to the column; the text report has them whole.
-    std::string s = r.Warnings[w];
-    while (!s.empty() && y < 440) {
-      row(s.substr(0, 22), WarningColor);
-      s = s.size() > 22 ? s.substr(22) : "";
+    std::string rest = r.Warnings[w];
+    while (!rest.empty() && y < 440) {
+      size_t cut = rest.size() <= Column ? rest.size() : rest.rfind(' ', Column);
+      if (cut == std::string::npos || cut == 0) cut = std::min(rest.size(), Column);
+      row(rest.substr(0, cut), WarningColor);
+      rest.erase(0, cut);
+      if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
     }
   }
 }
 
-bool WriteFitPlot(const std::string& path, const std::string& name, const fit::FitResult& result,
-                  std::string& error) {
+bool EncodeFitPlot(const std::string& name, const fit::FitResult& result, std::string& png,
+                   std::string& error) {
   ForceHeadless(true);
-  if (!OpenGraphics()) {
-    error = "the graphics device cannot be made ready";
-    return false;
-  }
+  OpenGraphics();
   DrawFitPlot(name, result);
-  const bool ok = WritePalettePng(path.c_str(), ScreenWidth, ScreenHeight, FramebufferPixels(),
-                                  PaletteRgb, 16, error);
+  const bool ok =
+      EncodePalettePng(ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb, 16, png, error);
   CloseGraphics();
   return ok;
 }

@@ -10,6 +10,6 @@
 // Draws the picture into the framebuffer (the graphics device must be open).
 void DrawFitPlot(const std::string& name, const fit::FitResult& result);
 
-// Opens the device headless, draws and writes the PNG; false with the reason.
-bool WriteFitPlot(const std::string& path, const std::string& name, const fit::FitResult& result,
-                  std::string& error);
+// Opens the device headless, draws and encodes the PNG; false with the reason.
+bool EncodeFitPlot(const std::string& name, const fit::FitResult& result, std::string& png,
+                   std::string& error);

@@ -118,6 +118,145 @@ char LineEndOf(std::string_view text) {
   return text.find('\n') != std::string_view::npos ? '\n' : '\r';
 }
 
+bool ReadMeasurementText(std::string_view text, Measurement& result, std::string& error);
+
+// A header line names a kind by a word such as "Impedance", "Ohm", "SPL" or
+// "dB". Words are taken at their start, so that "display" or "feedback" do
+// not count.
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool HasWord(std::string_view lower, std::string_view word, bool wholeWord) {
+  for (size_t at = lower.find(word); at != std::string_view::npos; at = lower.find(word, at + 1)) {
+    if (at > 0 && IsLetter(lower[at - 1])) continue;
+    size_t end = at + word.size();
+    if (wholeWord && end < lower.size() && IsLetter(lower[end])) continue;
+    return true;
+  }
+  return false;
+}
+
+// Keeps the verdict of the latest line that names one kind: the header line
+// nearest the data is the one about their columns.
+void NoteKind(NamedKind& kind, std::string_view line) {
+  NamedKind named = KindNamedBy(line);
+  if (named != NamedKind::None) kind = named;
+}
+
+enum class Encoding { Utf8, Utf16Le, Utf16Be, Refused };
+
+// Zero bytes give UTF-16 and UTF-32 away even without a byte-order mark:
+// ASCII text in UTF-16 has a zero in every other byte, in UTF-32 three of
+// every four.
+Encoding EncodingOf(std::string_view bytes, size_t& markLength, std::string& refusal) {
+  markLength = 0;
+  auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (starts(std::string_view("\xFF\xFE\0\0", 4)) || starts(std::string_view("\0\0\xFE\xFF", 4))) {
+    refusal = "the file seems to be in UTF-32; save it as UTF-8 or UTF-16";
+    return Encoding::Refused;
+  }
+  if (starts("\xEF\xBB\xBF")) {
+    markLength = 3;
+    return Encoding::Utf8;
+  }
+  if (starts("\xFF\xFE")) {
+    markLength = 2;
+    return Encoding::Utf16Le;
+  }
+  if (starts("\xFE\xFF")) {
+    markLength = 2;
+    return Encoding::Utf16Be;
+  }
+  const struct {
+    std::string_view Signature;
+    const char* What;
+  } others[] = {
+      {"PK\x03\x04", "a ZIP archive (a spreadsheet?); export it as text or CSV"},
+      {"\xD0\xCF\x11\xE0", "an Office document; export it as text or CSV"},
+      {"\x1F\x8B", "compressed with gzip; unpack it first"},
+      {"%PDF", "a PDF document, not text"},
+      {"\x89PNG", "a PNG picture, not text"},
+      {"RIFF", "a RIFF file (a recording?), not text"},
+  };
+  for (const auto& other : others) {
+    if (starts(other.Signature)) {
+      refusal = std::string("the file seems to be ") + other.What;
+      return Encoding::Refused;
+    }
+  }
+  size_t sample = bytes.size() < 4096 ? bytes.size() : 4096;
+  size_t zeros[4] = {0, 0, 0, 0};
+  size_t total = 0;
+  for (size_t i = 0; i < sample; i++) {
+    if (bytes[i] == 0) {
+      zeros[i % 4]++;
+      total++;
+    }
+  }
+  if (total == 0) return Encoding::Utf8;
+  size_t quads = sample / 4 > 0 ? sample / 4 : 1;
+  size_t even = zeros[0] + zeros[2];
+  size_t odd = zeros[1] + zeros[3];
+  if (zeros[1] + zeros[2] + zeros[3] >= quads * 3 * 3 / 4 && zeros[0] < quads / 8) {
+    refusal = "the file seems to be in UTF-32 (little endian); save it as UTF-8 or UTF-16";
+    return Encoding::Refused;
+  }
+  if (zeros[0] + zeros[1] + zeros[2] >= quads * 3 * 3 / 4 && zeros[3] < quads / 8) {
+    refusal = "the file seems to be in UTF-32 (big endian); save it as UTF-8 or UTF-16";
+    return Encoding::Refused;
+  }
+  size_t pairs = sample / 2 > 0 ? sample / 2 : 1;
+  if (odd >= pairs / 2 && even <= pairs / 16) return Encoding::Utf16Le;
+  if (even >= pairs / 2 && odd <= pairs / 16) return Encoding::Utf16Be;
+  refusal = "the file seems to be binary data, not text";
+  return Encoding::Refused;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 as UTF-8; a unit without its partner, and an odd last byte, become
+// U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() / 2 + 16);
+  size_t units = bytes.size() / 2;
+  auto unit = [&](size_t i) {
+    uint8_t a = static_cast<uint8_t>(bytes[2 * i]);
+    uint8_t b = static_cast<uint8_t>(bytes[2 * i + 1]);
+    return static_cast<uint32_t>(bigEndian ? a << 8 | b : b << 8 | a);
+  };
+  for (size_t i = 0; i < units; i++) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+        unit(i + 1) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+      i++;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  if (bytes.size() % 2 != 0) AppendUtf8(out, 0xFFFD);
+  return out;
+}
+
 // A band report of a sound level meter has its bands in rows: one row
 // "Band [Hz]" of frequencies, then rows of levels (maximum, minimum,
 // average) with a label in front, separated by tabs. The average (Leq) row
@@ -133,6 +272,7 @@ bool ReadBandRows(std::string_view text, Measurement& result) {
   while (pos < text.size()) {
     std::string_view line = NextLine(text, pos, lineEnd);
     lineNumber++;
+    NoteKind(result.HeaderKind, line);
 
     std::vector<std::string_view> fields;
     size_t start = 0;
@@ -181,6 +321,21 @@ bool ReadBandRows(std::string_view text, Measurement& result) {
 }
 
 }  // namespace
+
+NamedKind KindNamedBy(std::string_view line) {
+  std::string lower(line);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  // "Impedance", "Imp [Ohm]", "Imp." and the like; not "impulse" or "important".
+  bool impedance = lower.find("ohm") != std::string::npos ||
+                   lower.find("\xCE\xA9") != std::string::npos ||      // Ω, Greek capital omega
+                   lower.find("\xE2\x84\xA6") != std::string::npos ||  // Ω, the ohm sign
+                   HasWord(lower, "imp", true) || HasWord(lower, "imped", false) ||
+                   HasWord(lower, "z [", false) || HasWord(lower, "z[", false) ||
+                   lower.find("|z|") != std::string::npos;
+  bool autopower = HasWord(lower, "db", false) || HasWord(lower, "spl", false);
+  if (impedance == autopower) return NamedKind::None;
+  return impedance ? NamedKind::Impedance : NamedKind::Autopower;
+}
 
 bool ParseDecimal(std::string_view field, bool decimalComma, double& value) {
   // Most fields are short plain decimals ("1234.5678"). Their digits as an
@@ -265,8 +420,36 @@ bool ParseDecimal(std::string_view field, bool decimalComma, double& value) {
 bool ReadMeasurement(std::string_view text, Measurement& result, std::string& error) {
   result = Measurement();
   error.clear();
-  // A byte-order mark and a DOS end-of-file mark are no part of the data.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  size_t markLength = 0;
+  std::string refusal;
+  Encoding encoding = EncodingOf(text, markLength, refusal);
+  if (encoding == Encoding::Refused) {
+    error = refusal;
+    return false;
+  }
+  // A byte-order mark is no part of the data.
+  text.remove_prefix(markLength);
+  std::string decoded;
+  if (encoding != Encoding::Utf8) {
+    decoded = Utf16ToUtf8(text, encoding == Encoding::Utf16Be);
+    text = decoded;
+    if (text.find('\0') != std::string_view::npos) {
+      error = "the file seems to be binary data, not text";
+      return false;
+    }
+  }
+  const char* encodingName = encoding == Encoding::Utf16Le   ? "UTF-16 (little endian)"
+                             : encoding == Encoding::Utf16Be ? "UTF-16 (big endian)"
+                                                             : "UTF-8";
+  bool read = ReadMeasurementText(text, result, error);
+  result.Encoding = encodingName;
+  return read;
+}
+
+namespace {
+
+bool ReadMeasurementText(std::string_view text, Measurement& result, std::string& error) {
+  // A DOS end-of-file mark is no part of the data.
   size_t eof = text.find('\x1A');
   if (eof != std::string_view::npos) text = text.substr(0, eof);
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
@@ -289,7 +472,10 @@ bool ReadMeasurement(std::string_view text, Measurement& result, std::string& er
     lineNumber++;
     if (line.empty()) continue;
     char first = line[0];
-    if (first == '*' || first == '#' || first == ';' || first == '%' || first == '!') continue;
+    if (first == '*' || first == '#' || first == ';' || first == '%' || first == '!') {
+      if (result.Points.empty()) NoteKind(result.HeaderKind, line);
+      continue;
+    }
 
     Dialect lineDialect = dialect;
     if (lineDialect == Dialect::Undecided) lineDialect = DialectOf(line);
@@ -310,6 +496,7 @@ bool ReadMeasurement(std::string_view text, Measurement& result, std::string& er
         error = LineError(lineNumber, "\"" + std::string(fields[0]) + "\" is not a frequency");
         return false;
       }
+      if (result.Points.empty()) NoteKind(result.HeaderKind, line);
       continue;
     }
 
@@ -331,6 +518,7 @@ bool ReadMeasurement(std::string_view text, Measurement& result, std::string& er
       // once the data have begun it is a broken data line.
       if (result.Points.empty()) {
         if (firstFault.empty()) firstFault = LineError(lineNumber, fault);
+        NoteKind(result.HeaderKind, line);
         continue;
       }
       error = LineError(lineNumber, fault);
@@ -361,3 +549,5 @@ bool ReadMeasurement(std::string_view text, Measurement& result, std::string& er
   result.HasPhase = columns == 3;
   return true;
 }
+
+}  // namespace

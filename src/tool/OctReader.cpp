@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/ProgramState.h"
+#include "driver/CheckSpectrumHeader.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
 #include "platform/TextFile.h"
-#include "spectrum/CheckSpectrumHeader.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 
 namespace {
 

@@ -1,13 +1,7 @@
 #include "tool/OctWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -112,41 +106,4 @@ std::string FormatColumns(bool autopower, std::string_view sourceName,
       autopower ? "* Freq(Hz)\tSPL(dB)\tPhase(degrees)\n" : "* Freq(Hz)\tZ(ohm)\tPhase(degrees)\n";
   AddBandLines(text, bands, "\n");
   return text;
-}
-
-bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    error = "cannot create a file next to " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // mkstemp makes the file private; an output file gets the usual mode.
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(written);
-  }
-  int savedErrno = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (!ok) {
-    unlink(temporary.c_str());
-    error = "cannot write " + path + ": " + std::strerror(savedErrno);
-  }
-  return ok;
 }

@@ -35,7 +35,3 @@ std::string PlainNumber(double value, int decimals);
 // Text fit for a header line: control characters (below 32, and 127) become
 // blanks, and at most maxLength bytes are kept.
 std::string HeaderText(std::string_view text, size_t maxLength);
-
-// Writes bytes to a temporary file next to path and renames it over path:
-// either the whole new file is there or nothing has changed.
-bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error);

@@ -1,15 +1,12 @@
 #include "tool/PngWriter.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,9 +22,40 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Everything that libpng may jump out of lives here, free of destructors.
-bool EncodePng(FILE* out, int width, int height, const uint8_t* indices, const uint32_t* paletteRgb,
-               int paletteSize, PngFailure& failure) {
+void AppendToString(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void NoFlush(png_structp) {}
+
+// Packs one row of indices, one a byte, into bitDepth bits each, the first
+// pixel in the high bits as PNG wants them.
+void PackRow(const uint8_t* indices, int width, int bitDepth, uint8_t* packed) {
+  if (bitDepth == 8) {
+    std::memcpy(packed, indices, static_cast<size_t>(width));
+    return;
+  }
+  if (bitDepth == 4) {
+    int pairs = width / 2;
+    for (int i = 0; i < pairs; ++i)
+      packed[i] = static_cast<uint8_t>(indices[2 * i] << 4 | indices[2 * i + 1]);
+    if (width % 2 != 0) packed[pairs] = static_cast<uint8_t>(indices[width - 1] << 4);
+    return;
+  }
+  const int perByte = 8 / bitDepth;
+  const size_t bytes = static_cast<size_t>((width + perByte - 1) / perByte);
+  std::memset(packed, 0, bytes);
+  for (int x = 0; x < width; ++x) {
+    int shift = 8 - bitDepth * (x % perByte + 1);
+    packed[x / perByte] = static_cast<uint8_t>(packed[x / perByte] | indices[x] << shift);
+  }
+}
+
+// Everything that libpng may jump out of lives here, free of destructors
+// but for the output, which the caller owns.
+bool EncodePng(std::string* out, int width, int height, const uint8_t* indices,
+               const uint32_t* paletteRgb, int paletteSize, uint8_t* row, PngFailure& failure) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   if (png == nullptr) {
@@ -39,7 +67,7 @@ bool EncodePng(FILE* out, int width, int height, const uint8_t* indices, const u
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, out);
+  png_set_write_fn(png, out, AppendToString, NoFlush);
   int bitDepth = paletteSize <= 2 ? 1 : paletteSize <= 4 ? 2 : paletteSize <= 16 ? 4 : 8;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -57,10 +85,9 @@ bool EncodePng(FILE* out, int width, int height, const uint8_t* indices, const u
   png_set_compression_level(png, 1);
   png_set_filter(png, 0, PNG_FILTER_NONE);
   png_write_info(png, info);
-  // One byte an index in, packed to the bit depth by libpng.
-  if (bitDepth < 8) png_set_packing(png);
   for (int y = 0; y < height; ++y) {
-    png_write_row(png, indices + static_cast<size_t>(y) * static_cast<size_t>(width));
+    PackRow(indices + static_cast<size_t>(y) * static_cast<size_t>(width), width, bitDepth, row);
+    png_write_row(png, row);
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -69,8 +96,9 @@ bool EncodePng(FILE* out, int width, int height, const uint8_t* indices, const u
 
 }  // namespace
 
-bool WritePalettePng(const char* path, int width, int height, const uint8_t* indices,
-                     const uint32_t* paletteRgb, int paletteSize, std::string& error) {
+bool EncodePalettePng(int width, int height, const uint8_t* indices, const uint32_t* paletteRgb,
+                      int paletteSize, std::string& png, std::string& error) {
+  png.clear();
   if (width <= 0 || height <= 0 || width > 1000000 || height > 1000000) {
     error = "image size " + std::to_string(width) + " x " + std::to_string(height) +
             " cannot be written";
@@ -86,65 +114,11 @@ bool WritePalettePng(const char* path, int width, int height, const uint8_t* ind
       return false;
     }
   }
-  // The rename below replaces whatever has the name: a device, a pipe or a
-  // directory must never be, and a symbolic link is written through.
-  std::string target = path;
-  struct stat info;
-  if (lstat(path, &info) == 0) {
-    if (S_ISLNK(info.st_mode)) {
-      char* resolved = realpath(path, nullptr);
-      if (resolved == nullptr || stat(resolved, &info) != 0) {
-        std::free(resolved);
-        error = std::string(path) + ": a symbolic link to nothing";
-        return false;
-      }
-      target = resolved;
-      std::free(resolved);
-    }
-    if (!S_ISREG(info.st_mode)) {
-      error = std::string(path) + ": not a regular file";
-      return false;
-    }
-  }
-  // The picture is written beside its final name and renamed when complete,
-  // so a reader never sees half a file and a failure leaves nothing behind.
-  std::string temporary = target + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    error = std::string(path) + ": " + std::strerror(errno);
-    return false;
-  }
-  FILE* out = fdopen(fd, "wb");
-  if (out == nullptr) {
-    error = std::string(path) + ": " + std::strerror(errno);
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
+  std::vector<uint8_t> row(static_cast<size_t>(width));
   PngFailure failure{};
-  bool encoded = EncodePng(out, width, height, indices, paletteRgb, paletteSize, failure);
-  int writeErrno = ferror(out) ? errno : 0;
-  bool flushed = std::fflush(out) == 0;
-  if (!flushed && writeErrno == 0) writeErrno = errno;
-  bool closed = std::fclose(out) == 0;
-  if (!closed && writeErrno == 0) writeErrno = errno;
-  if (!encoded || !flushed || !closed) {
-    unlink(temporary.c_str());
-    if (writeErrno != 0) {
-      error = std::string(path) + ": " + std::strerror(writeErrno);
-    } else {
-      error = std::string(path) + ": " + failure.Message;
-    }
-    return false;
-  }
-  // mkstemp makes the file private; a picture is as readable as any other
-  // file the user makes.
-  mode_t mask = umask(0);
-  umask(mask);
-  chmod(temporary.c_str(), 0666 & ~mask);
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = std::string(path) + ": " + std::strerror(errno);
-    unlink(temporary.c_str());
+  if (!EncodePng(&png, width, height, indices, paletteRgb, paletteSize, row.data(), failure)) {
+    png.clear();
+    error = failure.Message;
     return false;
   }
   return true;

@@ -17,22 +17,26 @@
 #include "tool/KeyNames.h"
 #include "tool/LongOption.h"
 #include "tool/PngWriter.h"
+#include "tool/ReportText.h"
+#include "tool/ToolFiles.h"
 
 namespace {
 
 const char RenderUsage[] =
-    "usage: lyratool render [--keys \"KEY ...\"] --out SCREEN.png [VIEWER-OPTIONS] FILE.OCT ...\n"
+    "usage: lyratool render [--keys \"KEY ...\"] [--force] --out SCREEN.png [VIEWER-OPTIONS]\n"
+    "                       FILE.OCT ...\n"
     "\n"
     "Runs the viewer on its command line without a window, presses the keys and\n"
     "then F10, and writes the final screen as a 640x480 PNG picture. The viewer's\n"
-    "console messages go to standard error. When the viewer itself ends the\n"
+    "refusals and warnings go to standard error. When the viewer itself ends the\n"
     "program (no usable file: 255, a run-time error: its number), that is the\n"
     "exit status and no picture is written.\n"
     "\n"
     "  --keys NAMES  blank-separated: F1..F10, S-F1..S-F10, Up, Down, Left, Right,\n"
     "                Home, End, PgUp, PgDn, Ins, Del, Enter, Esc, Tab, Backspace,\n"
     "                Space, or a single printable character such as I\n"
-    "  --out FILE    the picture to write (replaced if it exists)\n";
+    "  --out FILE    the picture to write\n"
+    "  --force       replace an existing picture (never one of the files)\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "lyratool render: %s\n\n%s", message.c_str(), RenderUsage);
@@ -43,15 +47,25 @@ size_t BeepCount = 0;
 
 // The viewer's console goes to standard error; its beeps are counted rather
 // than rung, and reported once at the end.
+std::string ConsoleLine;  // the viewer's console line written so far
+
+// Of the viewer's console lines only its refusals and warnings mean
+// something here; its prompts and usage text speak to a viewer user.
 void ConsoleToStderr(const char* bytes, size_t count) {
-  size_t start = 0;
   for (size_t i = 0; i < count; i++) {
-    if (bytes[i] != '\a') continue;
-    if (i > start) std::fwrite(bytes + start, 1, i - start, stderr);
-    BeepCount++;
-    start = i + 1;
+    if (bytes[i] == '\a') {
+      BeepCount++;
+    } else if (bytes[i] != '\n') {
+      ConsoleLine += bytes[i];
+    } else {
+      if (ConsoleLine.starts_with("Error") || ConsoleLine.starts_with("Warning")) {
+        std::string text;
+        report::AppendCp437AsUtf8(text, ConsoleLine);
+        std::fprintf(stderr, "lyratool render: %s\n", text.c_str());
+      }
+      ConsoleLine.clear();
+    }
   }
-  if (count > start) std::fwrite(bytes + start, 1, count - start, stderr);
 }
 
 void RedirectToNull(int fd, int flags) {
@@ -87,6 +101,7 @@ void ReportViewerEnd() {
 int RenderCommand(int argc, char** argv) {
   std::string keys;
   std::string outPath;
+  bool force = false;  // an existing picture may be replaced
   std::vector<std::string> viewerArguments = {"lyraplot"};
   for (int i = 1; i < argc; i++) {
     std::string argument = argv[i];
@@ -97,6 +112,10 @@ int RenderCommand(int argc, char** argv) {
     if (argument == "--") {
       for (i++; i < argc; i++) viewerArguments.push_back(argv[i]);
       break;
+    }
+    if (argument == "--force") {
+      force = true;
+      continue;
     }
     if (argument.rfind("--", 0) != 0) {
       // The viewer's own options (-p1, -h) and the files, in their order.
@@ -116,6 +135,22 @@ int RenderCommand(int argc, char** argv) {
     }
   }
   if (outPath.empty()) return UsageError("--out SCREEN.png is needed");
+  // The viewer takes every parameter that starts with '-' as an option.
+  std::vector<std::string> files;
+  for (size_t i = 1; i < viewerArguments.size(); i++) {
+    if (viewerArguments[i].rfind('-', 0) != 0) files.push_back(viewerArguments[i]);
+  }
+  std::string error;
+  for (const std::string& file : files) {
+    if (!CheckInputFile(file, error)) {
+      std::fprintf(stderr, "lyratool render: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (!CheckOutputFile(outPath, files, force, error)) {
+    std::fprintf(stderr, "lyratool render: %s\n", error.c_str());
+    return 1;
+  }
   keys += std::string("\0D", 2);  // F10 ends the viewer after the last key
 
   // The keys come from the script alone, and nothing of the viewer's console
@@ -129,6 +164,7 @@ int RenderCommand(int argc, char** argv) {
   SetKeyScript(keys);
   SetConsoleSink(ConsoleToStderr);
   BeepCount = 0;
+  ConsoleLine.clear();
   static bool handlerSet = false;
   if (!handlerSet) handlerSet = std::atexit(ReportViewerEnd) == 0;
   std::vector<char*> viewerArgv;
@@ -147,9 +183,10 @@ int RenderCommand(int argc, char** argv) {
     std::fprintf(stderr, "lyratool render: the viewer ended with exit status %d\n", code);
     return 1;
   }
-  std::string error;
-  if (!WritePalettePng(outPath.c_str(), ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb,
-                       16, error)) {
+  std::string png;
+  if (!EncodePalettePng(ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb, 16, png,
+                        error) ||
+      !WriteOutputFile(outPath, png, force, error)) {
     std::fprintf(stderr, "lyratool render: %s\n", error.c_str());
     return 1;
   }

@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "analysis/ComputeTSParameters.h"
-#include "driver/ProgramState.h"
+#include "driver/CheckSpectrumHeader.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
 #include "platform/TextFile.h"
-#include "spectrum/CheckSpectrumHeader.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 #include "tool/Commands.h"
 #include "tool/ReportText.h"
+#include "tool/ToolFiles.h"
 
 namespace {
 
@@ -95,13 +96,10 @@ bool HasValue(double value) {
 // slot 1. False, with the reason on stderr, when the file gives no result.
 bool AnalyseFile(const char* path, FileResult& result, bool& complete) {
   complete = false;
-  {
-    TextFile probe;
-    if (OpenTextFile(probe, path) != 0) {
-      std::fprintf(stderr, "lyratool ts: %s: cannot be opened\n", path);
-      return false;
-    }
-    CloseTextFile(probe);
+  std::string error;
+  if (!CheckInputFile(path, error)) {
+    std::fprintf(stderr, "lyratool ts: %s\n", error.c_str());
+    return false;
   }
 
   State.Slots[1] = SpectrumSlot{};

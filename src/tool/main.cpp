@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "tool/Commands.h"
 
@@ -13,6 +15,7 @@ static const char UsageText[] =
     "  prt2png FILE.PRT OUT.png      a print file as a picture of the page or screen\n"
     "  convert IN OUT                measurement exports to and from .OCT files\n"
     "  render --out SCREEN.png ...   the viewer's screen after a list of keys\n"
+    "  view FILE ...                 exports and .OCT files in the viewer\n"
     "  fit FILE ...                  the driver model fitted, with uncertainties\n"
     "\n"
     "  lyratool COMMAND --help       options of one command\n"
@@ -40,9 +43,23 @@ int main(int argc, char** argv) {
                                    {"prt2png", Prt2PngCommand},
                                    {"convert", ConvertCommand},
                                    {"render", RenderCommand},
+                                   {"view", ViewCommand},
                                    {"fit", FitCommand}};
   for (const Entry& entry : commands) {
-    if (std::strcmp(command, entry.Name) == 0) return entry.Run(argc - 1, argv + 1);
+    if (std::strcmp(command, entry.Name) != 0) continue;
+    // Whatever a command did not foresee still ends in a message and status 1,
+    // never in an abort.
+    try {
+      return entry.Run(argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "lyratool %s: out of memory\n", command);
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "lyratool %s: %s\n", command, failure.what());
+    } catch (...) {
+      std::fprintf(stderr, "lyratool %s: an unexpected failure\n", command);
+    }
+    std::fflush(stdout);
+    return 1;
   }
   std::fprintf(stderr, "lyratool: unknown command '%s'\n\n%s", command, UsageText);
   return 2;

@@ -6,7 +6,6 @@
 
 #include "AnalysisFixture.h"
 #include "analysis/ComputeTSParameters.h"
-#include "analysis/NetworkElements.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "driver/ProgramState.h"
+#include "state/ProgramState.h"
 
 inline void FillSlot(int16_t slot, const std::vector<double>& freqHz,
                      const std::vector<double>& levelOhm) {

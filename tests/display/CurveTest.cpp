@@ -7,10 +7,11 @@
 
 #include "display/CurvePoint.h"
 #include "display/DrawFrame.h"
+#include "display/PlotCurve.h"
 #include "display/Redraw.h"
 #include "display/ScreenProbe.h"
-#include "driver/ProgramState.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class Curve : public ::testing::Test {
   void Plot(const std::vector<Point>& points) {
     Fill(1, points);
     SetPenColor(CurveColor);
-    SetPenStyle(SolidLine, 0xFFFF, 1);
+    SetPenStyle(SolidLine, 0xFFFF);
     PlotCurve(1);
   }
   int CurvePixelsOutsideBox() {
@@ -130,6 +131,29 @@ TEST_F(Curve, SegmentsJoinEveryPointAndOnePointDrawsNothing) {
   // Levels between 65 and 60 dB: rows 30 + 162 to 30 + 194.
   EXPECT_EQ(CountColor(CurveColor, 0, 0, 639, 191), 0);
   EXPECT_EQ(CountColor(CurveColor, 0, 225, 639, 479), 0);
+}
+
+TEST_F(Curve, ADenseStyledCurveShowsItsPatternAlongItsWholeLength) {
+  // A flat 1/24-octave curve, 2 to 4 columns a segment, in the centre line,
+  // whose first three bits are clear: it looks as one line from its first
+  // point to its last would.
+  std::vector<Point> points;
+  for (int k = 0; k < 264; ++k) points.push_back({10 * std::pow(2.0, k / 24.0), 60, 0});
+  Fill(1, points);
+  SetPenColor(CurveColor);
+  SetPenStyle(CentreLine, 0);
+  PlotCurve(1);
+  int firstX, lastX, y;
+  ASSERT_TRUE(CurvePoint(State.Slots[1], 0, firstX, y));
+  ASSERT_TRUE(CurvePoint(State.Slots[1], 263, lastX, y));
+  int drawn = 0;
+  for (int x = firstX; x <= lastX; ++x) {
+    const bool set = 0xFC78 >> ((x - firstX) % 16) & 1;
+    ASSERT_EQ(ReadPixel(State.PlotLeft + x, State.PlotTop + y) == CurveColor, set)
+        << "column " << x;
+    drawn += set;
+  }
+  EXPECT_EQ(CountColor(CurveColor, 0, 0, 639, 479), drawn);
 }
 
 TEST_F(Curve, BoxCutsTheCurveAtEveryBorder) {

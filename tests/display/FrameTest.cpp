@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "display/DrawFrame.h"
-#include "display/FrameParts.h"
+#include "display/LogFrequencyAxis.h"
+#include "display/NamePart.h"
+#include "display/PlotBox.h"
 #include "display/ScreenProbe.h"
-#include "driver/ProgramState.h"
+#include "display/SlotPen.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "display/DrawFrame.h"
-#include "driver/ProgramState.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 
 inline std::vector<uint8_t> Snapshot() {
   const uint8_t* pixels = FramebufferPixels();

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/ProgramState.h"
 #include "driver/ShowConsoleMessage.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
+#include "state/ProgramState.h"
 #include "support/RunLyraplot.h"
 
 namespace {

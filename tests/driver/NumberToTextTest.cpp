@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/NumberToText.h"
+#include "display/NumberToText.h"
 
 namespace {
 
@@ -32,8 +32,9 @@ TEST(NumberToText, RealsRoundAlignAndNeverCut) {
       {0.9996, 0, 3, "1.000"},
       {99.96, 4, 1, "100.0"},  // wider than the field: never cut
       {123456.789, 3, 1, "123456.8"},
-      {-0.04, 0, 1, "0.0"},  // rounds to zero: no minus sign
-      {-0.0, 5, 1, "  0.0"},
+      {-0.04, 0, 1, "-0.0"},  // negative, though it rounds to zero
+      {-1e-300, 6, 2, " -0.00"},
+      {-0.0, 5, 1, "  0.0"},  // zero itself has no sign
       {-0.05, 0, 1, "-0.1"},
       {0.0, 6, 2, "  0.00"},
       {1e-7, 0, 3, "0.000"},

@@ -212,10 +212,17 @@ TEST(StartupEndToEndFiles, LongNameOpensByWholeParameter) {
   RunResult result = RunLyraplot({name}, folder.Path, F10);
   EXPECT_EQ(result.Out, Lines({Foreign(upper), Bad(upper), Prompt}));
 
-  std::string longer = std::string(252, 'n') + ".oct";  // cut to 255, no longer ".OCT"
+  // A longer path keeps its extension although the message text is cut.
+  ASSERT_EQ(mkdir((folder.Path + "/" + std::string(200, 'd')).c_str(), 0755), 0);
+  const std::string longer = std::string(200, 'd') + "/" + std::string(100, 'n') + ".oct";
+  folder.Write(longer, "junk\r\n");
+  const std::string cut = std::string(200, 'D') + "/" + std::string(54, 'N');
   result = RunLyraplot({longer}, folder.Path, F10);
-  EXPECT_EQ(result.Out, Lines(WithUsage(Invalid(std::string(252, 'N') + ".OC"))));
-  EXPECT_EQ(result.ExitCode, 255);
+  EXPECT_EQ(result.Out, Lines({Foreign(cut), Bad(cut), Prompt}));
+  folder.Write(longer, Good());
+  result = RunLyraplot({longer}, folder.Path, F10);
+  EXPECT_EQ(result.Out, "");
+  EXPECT_EQ(result.ExitCode, 0);
 }
 
 // The first key wait holds the program until a key comes; the key stays

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "HardcopyTestSupport.h"
-#include "driver/ProgramState.h"
 #include "hardcopy/DumpScreen.h"
 #include "hardcopy/PrinterCommands.h"
 #include "platform/Graphics.h"
+#include "state/ProgramState.h"
 #include "tool/EscpReader.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -19,7 +19,7 @@ constexpr size_t BandSize = 5 + 640 * 6 + 2;
 static void StartScreen(int16_t background) {
   ResetProgramState();
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetClipWindow(0, 0, 639, 479, true);
   SetBackground(background);
   ClearScreen();

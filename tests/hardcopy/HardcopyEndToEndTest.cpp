@@ -12,10 +12,10 @@
 
 #include "../tool/PngTestReader.h"
 #include "HardcopyTestSupport.h"
-#include "driver/ProgramState.h"
 #include "driver/Startup.h"
 #include "platform/Graphics.h"
 #include "platform/PrinterPort.h"
+#include "state/ProgramState.h"
 #include "support/RunLyraplot.h"
 
 namespace {
@@ -116,7 +116,7 @@ TEST(HardcopyEndToEnd, PrintFileFoldsBackToTheScreen) {
   // In a file-mode dump the progress message blinks over the screen: its
   // letters print in the even bands (red) and not in the odd ones (erased).
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetBackground(0);
   ClearScreen();
   SetTextLayout(CentreText, BottomText);

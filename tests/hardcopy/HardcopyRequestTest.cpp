@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "HardcopyTestSupport.h"
-#include "driver/ProgramState.h"
 #include "hardcopy/HardcopyRequest.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
+#include "platform/KeyCodes.h"
 #include "platform/Keyboard.h"
+#include "platform/Platform.h"
+#include "state/ProgramState.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -49,7 +51,7 @@ struct Request : testing::Test {
   void SetUp() override {
     ResetProgramState();
     ForceHeadless(true);
-    ASSERT_TRUE(OpenGraphics());
+    OpenGraphics();
     State.PrinterType = 1;
     State.MaxX = 639;
     State.MaxY = 479;

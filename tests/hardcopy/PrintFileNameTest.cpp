@@ -85,6 +85,23 @@ TEST(PrintFileName, TakenNameIsSkippedNeverReplaced) {
   EXPECT_EQ(ReadFileBytes("LYRA0004.PRT"), (std::vector<uint8_t>{27, 64, 27, 108, 4, 27, 51, 24}));
 }
 
+TEST(PrintFileName, WhenNoNameIsFreeUpTo9999AGapBelowTheCountIsUsed) {
+  WorkingScratchDirectory scratch;
+  char name[16];
+  for (int i = 1; i <= 9999; ++i) {
+    if (i == 500) continue;
+    std::snprintf(name, sizeof name, "LYRA%04d.PRT", i);
+    int fd = open(name, O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  // 9998 entries: the first guess, LYRA9999.PRT, is taken, and so is every
+  // number above it there is.
+  EXPECT_EQ(NextPrintFile(), "LYRA0500.PRT");
+  EXPECT_EQ(ReadFileBytes("LYRA0500.PRT").size(), 8u);
+  EXPECT_EQ(ReadFileBytes("LYRA9999.PRT").size(), 0u);
+}
+
 TEST(PrintFileNameDeathTest, NoNameLeftAfterNumber9999StopsTheProgram) {
   WorkingScratchDirectory scratch;
   char name[16];

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "driver/ProgramState.h"
 #include "hostile/ChildProcess.h"
 #include "hostile/HostileFiles.h"
 #include "platform/Console.h"
 #include "platform/ShortText.h"
 #include "platform/TextFile.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 #include "tool/BandResample.h"
 
 // An empty field is an empty view with no pointer behind it; copying it must

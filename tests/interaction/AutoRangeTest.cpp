@@ -4,9 +4,10 @@
 #include <limits>
 #include <vector>
 
-#include "driver/ProgramState.h"
+#include "display/AutoRange.h"
+#include "display/RangeLimits.h"
 #include "interaction/CommandLoop.h"
-#include "interaction/RangeLimits.h"
+#include "state/ProgramState.h"
 
 namespace {
 

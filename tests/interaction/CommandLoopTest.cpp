@@ -10,11 +10,11 @@
 
 #include "display/DrawFrame.h"
 #include "display/ScreenProbe.h"
-#include "driver/ProgramState.h"
 #include "interaction/CommandLoop.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
+#include "state/ProgramState.h"
 #include "support/Scratch.h"
 
 using namespace std::string_literals;

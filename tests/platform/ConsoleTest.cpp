@@ -9,6 +9,7 @@
 
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ void WriteToClosedPipe() {
   close(ends[0]);
   dup2(ends[1], STDOUT_FILENO);
   SetKeyScript("");          // leave the test's own standard input alone
-  InitConsoleAndKeyboard();  // ignores SIGPIPE: the write fails with EPIPE instead
+  InitPlatform();            // ignores SIGPIPE: the write fails with EPIPE instead
   WriteConsoleLine("nobody reads this");
   FlushConsole();
   std::exit(0);

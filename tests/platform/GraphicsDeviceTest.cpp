@@ -9,18 +9,18 @@ namespace {
 
 TEST(GraphicsDevice, OpenGraphicsRestoresPenStyleTextAndWholeScreenWindow) {
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   EXPECT_EQ(ScreenMaxX(), 639);
   EXPECT_EQ(ScreenMaxY(), 479);
   SetPenColor(4);
-  SetPenStyle(DottedLine, 0, 1);
+  SetPenStyle(DottedLine, 0);
   SetTextLayout(RightText, BottomText);
   SetTextDirection(VerticalText);
   SetClipWindow(100, 100, 200, 200, true);
   SetBackground(9);
   ClearScreen();
 
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   for (int x = 0; x < ScreenWidth; ++x) ASSERT_EQ(ReadPixel(x, 479), 0) << "screen not blank";
   DrawLine(0, 479, 639, 479);  // solid, white, over the whole screen
   for (int x = 0; x < ScreenWidth; ++x) ASSERT_EQ(ReadPixel(x, 479), 15) << x;
@@ -33,7 +33,7 @@ TEST(GraphicsDevice, OpenGraphicsRestoresPenStyleTextAndWholeScreenWindow) {
 
 TEST(GraphicsDevice, ClearScreenFillsEveryPixelWhateverTheWindow) {
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetClipWindow(10, 10, 20, 20, true);
   SetBackground(6);
   ClearScreen();
@@ -43,7 +43,7 @@ TEST(GraphicsDevice, ClearScreenFillsEveryPixelWhateverTheWindow) {
 
 TEST(GraphicsDevice, ReadPixelCountsFromTheWindowAndAnswersZeroOffTheScreen) {
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetBackground(7);
   ClearScreen();
   SetPenColor(13);
@@ -60,9 +60,9 @@ TEST(GraphicsDevice, ReadPixelCountsFromTheWindowAndAnswersZeroOffTheScreen) {
 
 TEST(GraphicsDevice, ColoursAreTakenModuloSixteenAndUnknownStylesDrawSolid) {
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetPenColor(16 + 5);
-  SetPenStyle(9, 0x0001, 1);
+  SetPenStyle(9, 0x0001);
   DrawLine(0, 0, 15, 0);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(ReadPixel(x, 0), 5) << x;
 }

@@ -3,10 +3,13 @@
 // pattern's phase where the whole line would put them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/Graphics.h"
@@ -18,7 +21,7 @@ constexpr int Paper = 1;
 
 void FreshScreen() {
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetBackground(Paper);
   ClearScreen();
   SetPenColor(Pen);
@@ -66,7 +69,7 @@ TEST(GraphicsLine, EveryStylePutsItsPatternBitsOnThePixelsFromTheStart) {
     for (const ShapeCase& shape : Shapes) {
       SCOPED_TRACE(testing::Message() << shape.Name << ", pattern 0x" << std::hex << style.Pattern);
       FreshScreen();
-      SetPenStyle(style.Style, style.UserPattern, 1);
+      SetPenStyle(style.Style, style.UserPattern);
       DrawLine(shape.X1, shape.Y1, shape.X2, shape.Y2);
       int drawn = 0;
       for (int i = 0; i < 100; ++i) {
@@ -77,6 +80,86 @@ TEST(GraphicsLine, EveryStylePutsItsPatternBitsOnThePixelsFromTheStart) {
         drawn += set;
       }
       EXPECT_EQ(CountPen(), drawn) << "pixels off the line";
+    }
+  }
+}
+
+// Curves of short steps, each straight across or at 45 degrees so that every
+// pixel of the path has its place in the pattern.
+struct PolylineCase {
+  const char* Name;
+  std::vector<std::pair<int, int>> Points;
+};
+const PolylineCase Polylines[] = {
+    {"zigzag, first segment downwards",
+     {{10, 50}, {13, 53}, {16, 50}, {19, 53}, {22, 50}, {25, 53}, {28, 50}, {31, 53}, {34, 50}}},
+    {"zigzag, first segment upwards",
+     {{10, 53},
+      {12, 51},
+      {14, 53},
+      {16, 51},
+      {18, 53},
+      {20, 51},
+      {22, 53},
+      {24, 51},
+      {26, 53},
+      {28, 51}}},
+    {"steps, flat first",
+     {{100, 100},
+      {103, 100},
+      {103, 97},
+      {106, 97},
+      {106, 101},
+      {108, 101},
+      {108, 98},
+      {112, 98},
+      {112, 102},
+      {114, 102},
+      {114, 99}}},
+    {"steps, upwards first",
+     {{200, 100},
+      {200, 97},
+      {203, 97},
+      {203, 100},
+      {206, 100},
+      {206, 96},
+      {209, 96},
+      {212, 99},
+      {215, 96}}},
+    {"one segment, upwards", {{300, 200}, {330, 170}}},
+};
+
+TEST(GraphicsLine, CurveSegmentsRunThePatternOnAcrossTheirJoins) {
+  for (const StyleCase& style : Styles) {
+    for (const PolylineCase& curve : Polylines) {
+      SCOPED_TRACE(testing::Message() << curve.Name << ", pattern 0x" << std::hex << style.Pattern);
+      FreshScreen();
+      SetPenStyle(style.Style, style.UserPattern);
+      LinePhase phase;
+      for (size_t k = 0; k + 1 < curve.Points.size(); ++k)
+        DrawCurveSegment(curve.Points[k].first, curve.Points[k].second, curve.Points[k + 1].first,
+                         curve.Points[k + 1].second, phase);
+      // The first segment is drawn as DrawLine draws it, from its upper end;
+      // the pattern then runs on along the curve in the same direction.
+      const auto [x0, y0] = curve.Points[0];
+      const auto [x1, y1] = curve.Points[1];
+      const bool upwards = y1 < y0;
+      const int firstSteps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+      int x = x0, y = y0, j = 0, drawn = 0;
+      for (size_t k = 1; k < curve.Points.size(); ++k) {
+        const auto [toX, toY] = curve.Points[k];
+        for (; x != toX || y != toY; ++j) {
+          const int bit = ((upwards ? firstSteps - j : j) % 16 + 16) % 16;
+          const bool set = style.Pattern >> bit & 1;
+          ASSERT_EQ(ReadPixel(x, y), set ? Pen : Paper) << "step " << j;
+          drawn += set;
+          x += (toX > x) - (toX < x);
+          y += (toY > y) - (toY < y);
+        }
+      }
+      const bool lastSet = style.Pattern >> (((upwards ? firstSteps - j : j) % 16 + 16) % 16) & 1;
+      ASSERT_EQ(ReadPixel(x, y), lastSet ? Pen : Paper) << "last point";
+      EXPECT_EQ(CountPen(), drawn + lastSet) << "pixels off the curve";
     }
   }
 }
@@ -162,7 +245,7 @@ TEST(GraphicsLine, ClippedLinesMatchTheWholeLineWalkedStepByStep) {
       if (n % 7 == 0) x2 = x1;
       const uint16_t pattern = patterns[n % 8];
       FreshScreen();
-      SetPenStyle(UserLine, pattern, 1);
+      SetPenStyle(UserLine, pattern);
       SetClipWindow(w.Left, w.Top, w.Right, w.Bottom, w.Clip);
       DrawLine(x1, y1, x2, y2);
       std::vector<uint8_t> expected(ScreenWidth * ScreenHeight, Paper);
@@ -201,11 +284,11 @@ TEST(GraphicsLine, FarOffEndPointsKeepTheVisiblePixelsAndThePatternPhase) {
       SCOPED_TRACE(testing::Message() << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2
                                       << std::hex << " pattern 0x" << pattern);
       FreshScreen();
-      SetPenStyle(UserLine, pattern, 1);
+      SetPenStyle(UserLine, pattern);
       DrawLine(c.NX1, c.NY1, c.NX2, c.NY2);
       const std::vector<uint8_t> expected = Snapshot();
       FreshScreen();
-      SetPenStyle(UserLine, pattern, 1);
+      SetPenStyle(UserLine, pattern);
       DrawLine(c.X1, c.Y1, c.X2, c.Y2);
       EXPECT_EQ(Snapshot(), expected);
       EXPECT_GT(CountPen(), 0);
@@ -264,7 +347,7 @@ TEST(GraphicsLine, ClipWindowEdgesBelongToTheWindow) {
 
 TEST(GraphicsLine, RectangleIsFourLinesEachWithItsPatternFromItsStart) {
   FreshScreen();
-  SetPenStyle(UserLine, 0x0001, 1);  // only the first pixel of each edge
+  SetPenStyle(UserLine, 0x0001);  // only the first pixel of each edge
   DrawRectangle(10, 20, 20, 30);
   EXPECT_EQ(ReadPixel(10, 20), Pen);  // top and left edge start here
   EXPECT_EQ(ReadPixel(10, 30), Pen);  // bottom edge, from its left end

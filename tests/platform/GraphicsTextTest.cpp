@@ -1,13 +1,18 @@
 // Text: the glyphs, where the nine layouts put a text in both directions,
-// the turn of vertical text, and that only glyph pixels change.
+// the turn of vertical text, that only glyph pixels change, and that the
+// committed font is what its generator makes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/Font8x8.h"
 #include "platform/Graphics.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -16,7 +21,7 @@ constexpr int Paper = 3;
 
 void FreshScreen() {
   ForceHeadless(true);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   SetBackground(Paper);
   ClearScreen();
   SetPenColor(Pen);
@@ -161,6 +166,32 @@ TEST(GraphicsText, FontHasDistinctGlyphsForTheCharactersTheScreenUses) {
     for (int b = a + 1; b <= 0xFE; ++b) EXPECT_FALSE(same(a, b)) << std::hex << a << " " << b;
   }
   for (int row = 0; row < 8; ++row) EXPECT_EQ(Font8x8[0xDB][row], 0xFF);
+}
+
+TEST(GraphicsText, EveryCharacterHasAShapeOfItsOwn) {
+  // A stand-in, such as a single-line box piece for a double-line one or an
+  // arrow for a triangle, shows up as a glyph equal to another one.
+  auto blank = [](int code) {
+    return std::all_of(Font8x8[code], Font8x8[code] + 8, [](uint8_t row) { return row == 0; });
+  };
+  for (int a = 0; a < 256; ++a) {
+    EXPECT_EQ(blank(a), a == 0x00 || a == 0x20 || a == 0xFF) << std::hex << a;
+    if (blank(a)) continue;
+    for (int b = a + 1; b < 256; ++b)
+      EXPECT_NE(std::memcmp(Font8x8[a], Font8x8[b], 8), 0) << std::hex << a << " " << b;
+  }
+}
+
+TEST(GraphicsText, TheGeneratorMakesTheCommittedFont) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  if (access("/usr/share/consolefonts/Uni2-VGA8.psf.gz", R_OK) != 0)
+    GTEST_SKIP() << "no console-setup-linux font";
+  ScratchDirectory scratch("lyrafont");
+  ASSERT_FALSE(scratch.Path.empty());
+  const std::string made = scratch.Path + "/Font8x8.cpp";
+  ASSERT_EQ(std::system(("python3 " LYRA_SOURCE_DIR "/tools/make_font8x8.py > " + made).c_str()),
+            0);
+  EXPECT_EQ(ReadFileText(made), ReadFileText(LYRA_SOURCE_DIR "/src/platform/Font8x8.cpp"));
 }
 
 }  // namespace

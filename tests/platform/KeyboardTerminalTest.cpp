@@ -13,9 +13,10 @@
 #include <string>
 
 #include "platform/Console.h"
+#include "platform/KeyCodes.h"
 #include "platform/Keyboard.h"
+#include "platform/Platform.h"
 #include "platform/RuntimeError.h"
-#include "platform/Terminal.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ struct TerminalChild {
   }
 };
 
-// Starts body in a child on a fresh terminal, after InitConsoleAndKeyboard
+// Starts body in a child on a fresh terminal, after InitPlatform
 // and a "ready" line.
 template <class Body>
 void StartOnTerminal(TerminalChild& child, Body body) {
@@ -74,7 +75,7 @@ void StartOnTerminal(TerminalChild& child, Body body) {
     close(child.Master);
     close(child.Slave);
     ResetKeySources();
-    InitConsoleAndKeyboard();
+    InitPlatform();
     WriteConsoleLine("ready");
     FlushConsole();
     body();
@@ -192,7 +193,7 @@ TEST(KeyboardTerminal, AProgramStartedInTheBackgroundLeavesTheTerminalAlone) {
     if (job == 0) {
       setpgid(0, 0);  // a process group that is not the terminal's foreground
       ResetKeySources();
-      InitConsoleAndKeyboard();
+      InitPlatform();
       // No window and no terminal: no key source, so F10 is waiting.
       bool ok = KeyWaiting() && GetKey() == 0 && GetKey() == ScanF10;
       _exit(ok ? 0 : 1);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Console.h"
+#include "platform/KeyCodes.h"
 #include "platform/Keyboard.h"
-#include "platform/Terminal.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST(Keyboard, PipedStandardInputIsInThePcEncodingAndItsEndIsF10) {
   std::string got = WithPipedStdin(
       std::string("\0;I\0D", 5), 0,
       [] {
-        InitConsoleAndKeyboard();
+        InitPlatform();
         std::string out = Keys(11);
         return out + (KeyWaiting() ? "waiting" : "none");
       },
@@ -129,7 +129,7 @@ TEST(Keyboard, AKeyThatEndsABusyWaitIsTheNextKeyRead) {
   std::string got = WithPipedStdin(
       "Ix", 300,
       [] {
-        InitConsoleAndKeyboard();
+        InitPlatform();
         int misses = 0;
         while (!KeyWaiting()) ++misses;
         return std::string(misses > 0 ? "waited " : "no wait ") + Keys(2);
@@ -144,7 +144,7 @@ TEST(Keyboard, AScriptSetBeforeStartLeavesStandardInputAlone) {
       "Z", 0,
       [] {
         SetKeyScript("I");
-        InitConsoleAndKeyboard();
+        InitPlatform();
         std::string out = Keys(3);
         char c = 0;
         ssize_t n = read(STDIN_FILENO, &c, 1);  // still there for whoever reads next

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/Platform.h"
 #include "platform/RuntimeError.h"
 
 namespace {

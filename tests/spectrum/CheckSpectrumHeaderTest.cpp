@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/ProgramState.h"
+#include "driver/CheckSpectrumHeader.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
-#include "spectrum/CheckSpectrumHeader.h"
 #include "spectrum/SpectrumFixture.h"
+#include "state/ProgramState.h"
 #include "support/RunLyraplot.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/ProgramState.h"
 #include "spectrum/ConvertNumber.h"
+#include "state/ProgramState.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/ProgramState.h"
 #include "platform/Console.h"
 #include "spectrum/LoadSpectrumData.h"
 #include "spectrum/SpectrumFixture.h"
+#include "state/ProgramState.h"
 #include "support/RunLyraplot.h"
 
 namespace {

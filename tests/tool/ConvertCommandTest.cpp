@@ -128,7 +128,7 @@ TEST_F(ConvertCommandTest, KindTitleAndBandsFollowTheOptions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments);
-    ASSERT_EQ(Run(std::string("convert ") + c.Arguments), 0);
+    ASSERT_EQ(Run(std::string("convert --force ") + c.Arguments), 0);
     std::string output = ReadFile(Entries().count("a.oct") ? "a.oct" : "A.OCT");
     std::remove(PathOf("a.oct").c_str());
     std::vector<std::string> lines = CrLfLines(output);
@@ -138,7 +138,7 @@ TEST_F(ConvertCommandTest, KindTitleAndBandsFollowTheOptions) {
     EXPECT_EQ(lines.size() - 11, c.Bands);
   }
   // A title longer than the viewer reads is cut so that line 2 fits.
-  ASSERT_EQ(Run("convert --title " + std::string(400, 'x') + " woofer.zma A.OCT"), 0);
+  ASSERT_EQ(Run("convert --force --title " + std::string(400, 'x') + " woofer.zma A.OCT"), 0);
   std::vector<std::string> lines = CrLfLines(ReadFile("A.OCT"));
   EXPECT_EQ(lines[1], "Title " + std::string(249, 'x'));
 }
@@ -174,7 +174,7 @@ TEST_F(ConvertCommandTest, BadInputIsAnErrorAndLeavesNoFile) {
   }
   std::string errors;
   EXPECT_EQ(Run("convert missing.txt OUT.OCT", &errors), 1);
-  EXPECT_NE(errors.find("cannot open missing.txt"), std::string::npos) << errors;
+  EXPECT_EQ(errors, "lyratool convert: missing.txt: No such file or directory\n");
   WriteFile("in.txt", SmallExport);
   EXPECT_EQ(Run("convert in.txt nodir/OUT.OCT", &errors), 1);
   EXPECT_EQ(Entries(), std::set<std::string>{"in.txt"});
@@ -204,10 +204,14 @@ TEST_F(ConvertCommandTest, UsageErrorsGiveStatusTwo) {
   EXPECT_EQ(Entries(), std::set<std::string>{"in.txt"});
 }
 
-TEST_F(ConvertCommandTest, ReplacesAnExistingOutputWhole) {
+TEST_F(ConvertCommandTest, ReplacesAnExistingOutputWholeOnlyWithForce) {
   WriteFile("in.txt", SmallExport);
   WriteFile("OUT.OCT", std::string(100000, 'Q'));
-  ASSERT_EQ(Run("convert in.txt OUT.OCT"), 0);
+  std::string errors;
+  EXPECT_EQ(Run("convert in.txt OUT.OCT", &errors), 1);
+  EXPECT_EQ(errors, "lyratool convert: OUT.OCT: exists; --force replaces it\n");
+  EXPECT_EQ(ReadFile("OUT.OCT"), std::string(100000, 'Q'));
+  ASSERT_EQ(Run("convert --force in.txt OUT.OCT"), 0);
   std::string output = ReadFile("OUT.OCT");
   EXPECT_EQ(output.rfind("#This file contains data created by TAMRIX.EXE\r\n", 0), 0u);
   EXPECT_EQ(output.find('Q'), std::string::npos);
@@ -227,7 +231,8 @@ TEST_F(ConvertCommandTest, ConvertedFilesPassTheViewersCheckAndLoad) {
   for (const auto& input : inputs) {
     SCOPED_TRACE(input.Name);
     WriteFile(input.Name, input.Content);
-    ASSERT_EQ(Run(std::string("convert ") + input.Options + " " + input.Name + " OUT.OCT"), 0);
+    ASSERT_EQ(Run(std::string("convert --force ") + input.Options + " " + input.Name + " OUT.OCT"),
+              0);
     bool autopower = false;
     std::vector<BandValue> bands;
     std::string error;
@@ -279,6 +284,45 @@ TEST_F(ConvertCommandTest, OctToColumnsAndBackKeepsTheBands) {
   EXPECT_EQ(Run("convert FOREIGN.OCT out.frd", &errors), 1);
   EXPECT_NE(errors.find("not created with TAMRIX.EXE"), std::string::npos) << errors;
   EXPECT_EQ(Entries().count("out.frd"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConvertCommandTest, KindComesFromOptionHeaderNameOrDefaultInThatOrder) {
+  const std::string data = "20,6.5,10\n40,30,0\n80,7,-5\n";
+  const char* impedance = "Result type Impedance Spectrum [Ohm]";
+  const char* autopower = "Result type Autopower Spectrum [dB]";
+  const char* note =
+      "lyratool convert: note: in.csv: its header names neither ohms nor dB; read as autopower "
+      "(dB), --kind impedance reads it as impedance\n";
+  const struct {
+    const char* Name;
+    std::string Header;
+    const char* Option;
+    const char* Type;
+    const char* Note;
+  } cases[] = {
+      {"in.csv", "Frequency (Hz),Impedance (Ohm),Phase (deg)\n", "", impedance, ""},
+      {"in.zma", "* Freq(Hz) SPL(dB) Phase(degrees)\n", "", autopower, ""},
+      {"in.csv", "Frequency (Hz),Impedance (Ohm),Phase (deg)\n", "--kind autopower", autopower, ""},
+      {"in.zma", "", "", impedance, ""},
+      {"in.frd", "", "", autopower, ""},
+      {"in.csv", "f,mag,phase\n", "", autopower, note},
+      {"in.csv", "", "--kind impedance", impedance, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Header + c.Option);
+    WriteFile(c.Name, c.Header + data);
+    std::string errors;
+    ASSERT_EQ(Run(std::string("convert --force --bands 3 ") + c.Option + " " + c.Name + " A.OCT",
+                  &errors),
+              0);
+    EXPECT_EQ(errors, c.Note);
+    EXPECT_EQ(CrLfLines(ReadFile("A.OCT"))[5], c.Type);
+    std::remove(PathOf(c.Name).c_str());
+  }
 }
 
 }  // namespace

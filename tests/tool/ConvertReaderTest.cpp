@@ -140,3 +140,103 @@ TEST(ConvertReader, NumberGrammarIsStrict) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Utf16(const std::string& ascii, bool bigEndian, bool mark) {
+  std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (char c : ascii) {
+    out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ConvertReader, ReadsUtf8AndUtf16WithOrWithoutAMark) {
+  const std::string text = "Frequency (Hz),Impedance (Ohm),Phase (deg)\r\n20,6.5,10\r\n40,30,0\r\n";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Encoding;
+  } cases[] = {
+      {"UTF-8", text, "UTF-8"},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + text, "UTF-8"},
+      {"UTF-16 LE with a mark", Utf16(text, false, true), "UTF-16 (little endian)"},
+      {"UTF-16 BE with a mark", Utf16(text, true, true), "UTF-16 (big endian)"},
+      {"UTF-16 LE without", Utf16(text, false, false), "UTF-16 (little endian)"},
+      {"UTF-16 BE without", Utf16(text, true, false), "UTF-16 (big endian)"},
+      // Ω and ° outside ASCII, and an odd byte at the end, change nothing.
+      {"UTF-16 LE, Ω header, odd end",
+       std::string("\xFF\xFE|\0Z\0|\0 \0\xA9\x03\n\0", 14) +
+           Utf16("20 6.5 10\n40 30 0\n", false, false) + "x",
+       "UTF-16 (little endian)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Measurement m;
+    std::string error;
+    ASSERT_TRUE(ReadMeasurement(c.Bytes, m, error)) << error;
+    ASSERT_EQ(m.Points.size(), 2u);
+    EXPECT_EQ(m.Points[1].FrequencyHz, 40);
+    EXPECT_EQ(m.Points[1].Magnitude, 30);
+    EXPECT_EQ(m.HeaderKind, NamedKind::Impedance);
+    EXPECT_STREQ(m.Encoding, c.Encoding);
+  }
+}
+
+TEST(ConvertReader, OtherEncodingsAndBinaryFilesSayWhatTheySeemToBe) {
+  std::string utf32;
+  for (char c : std::string("20 80 0\n40 82 0\n")) utf32 += std::string{c, '\0', '\0', '\0'};
+  const struct {
+    std::string Bytes;
+    const char* Error;
+  } cases[] = {
+      {std::string("\xFF\xFE\0\0", 4) + utf32,
+       "the file seems to be in UTF-32; save it as UTF-8 or UTF-16"},
+      {utf32, "the file seems to be in UTF-32 (little endian); save it as UTF-8 or UTF-16"},
+      {"PK\x03\x04rest",
+       "the file seems to be a ZIP archive (a spreadsheet?); export it as text or CSV"},
+      {"\x1F\x8B\x08", "the file seems to be compressed with gzip; unpack it first"},
+      {std::string("20\0\x01\x02\x03\0\0 80 0\n", 14),
+       "the file seems to be binary data, not text"},
+  };
+  for (const auto& c : cases) {
+    Measurement m;
+    std::string error;
+    EXPECT_FALSE(ReadMeasurement(c.Bytes, m, error));
+    EXPECT_EQ(error, c.Error);
+  }
+}
+
+TEST(ConvertReader, HeaderNamesTheKind) {
+  const struct {
+    const char* Header;
+    NamedKind Kind;
+  } cases[] = {
+      {"Frequency (Hz),Impedance (Ohm),Phase (deg)", NamedKind::Impedance},
+      {"* Freq(Hz) Z(ohms) Phase(degrees)", NamedKind::Impedance},
+      {"F [Hz]\tImp [Ohm]\tPhase", NamedKind::Impedance},
+      {"f\tZ [\xCE\xA9]\tphi", NamedKind::Impedance},
+      {"f |Z| arg", NamedKind::Impedance},
+      {"* Freq(Hz) SPL(dB) Phase(degrees)", NamedKind::Autopower},
+      {"Hz;dBSPL;deg", NamedKind::Autopower},
+      {"F [Hz]\tAmpl [dB]\tPhase", NamedKind::Autopower},
+      // Words that only look like one.
+      {"* simple display of the impulse feedback", NamedKind::None},
+      {"* impedance and SPL", NamedKind::None},
+      {"freq mag phase", NamedKind::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Header);
+    Measurement m;
+    std::string error;
+    ASSERT_TRUE(ReadMeasurement(std::string(c.Header) + "\n20 80 0\n40 82 0\n", m, error)) << error;
+    EXPECT_EQ(m.HeaderKind, c.Kind);
+  }
+  // The line nearest the data decides; lines after the data do not count.
+  Measurement m;
+  std::string error;
+  ASSERT_TRUE(ReadMeasurement("* SPL measured\nf Z(ohm) phase\n20 8 0\n* dB\n40 9 0\n", m, error));
+  EXPECT_EQ(m.HeaderKind, NamedKind::Impedance);
+}

@@ -97,26 +97,31 @@ TEST_F(Prt2Png, BadInputIsAnErrorWithItsOffsetAndLeavesNoPicture) {
     std::string in = Write(c.Name, c.Bytes);
     ToolRun run = RunTool(in + " " + Dir + "/out.png");
     EXPECT_EQ(run.Status, 1) << c.Name;
-    EXPECT_EQ(run.Out, "prt2png: " + in + ": " + c.Expected + "\n");
+    EXPECT_EQ(run.Out, "lyratool prt2png: " + in + ": " + c.Expected + "\n");
     EXPECT_FALSE(Exists("out.png")) << c.Name;
   }
   ToolRun missing = RunTool(Dir + "/NONE.PRT " + Dir + "/out.png");
   EXPECT_EQ(missing.Status, 1);
-  EXPECT_EQ(missing.Out, "prt2png: " + Dir + "/NONE.PRT: No such file or directory\n");
+  EXPECT_EQ(missing.Out, "lyratool prt2png: " + Dir + "/NONE.PRT: No such file or directory\n");
   std::string in = Write("LYRA0001.PRT", SmallDump());
   ToolRun unwritable = RunTool(in + " " + Dir + "/no/such/dir/out.png");
   EXPECT_EQ(unwritable.Status, 1);
-  EXPECT_NE(unwritable.Out.find("prt2png: " + Dir + "/no/such/dir/out.png: "), std::string::npos)
+  EXPECT_NE(unwritable.Out.find("lyratool prt2png: " + Dir + "/no/such/dir/out.png: "),
+            std::string::npos)
       << unwritable.Out;
 }
 
-TEST_F(Prt2Png, ExistingPictureIsReplacedOnlyBySuccess) {
+TEST_F(Prt2Png, ExistingPictureIsReplacedOnlyByForceAndSuccess) {
   std::string out = Write("out.png", {'o', 'l', 'd'});
   std::string bad = Write("BAD.PRT", {27});
   EXPECT_EQ(RunTool(bad + " " + out).Status, 1);
   EXPECT_EQ(ReadFileText(out), "old");
   std::string good = Write("LYRA0001.PRT", SmallDump());
-  EXPECT_EQ(RunTool("--screen " + good + " " + out).Status, 0);
+  ToolRun refused = RunTool("--screen " + good + " " + out);
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_EQ(refused.Out, "lyratool prt2png: " + out + ": exists; --force replaces it\n");
+  EXPECT_EQ(ReadFileText(out), "old");
+  EXPECT_EQ(RunTool("--force --screen " + good + " " + out).Status, 0);
   DecodedPng png;
   EXPECT_TRUE(DecodePng(out, png));
   // No temporary file is left beside the picture.
@@ -131,5 +136,6 @@ TEST_F(Prt2Png, UsageErrorsExitWithTwo) {
   }
   ToolRun help = RunTool("--help");
   EXPECT_EQ(help.Status, 0);
-  EXPECT_EQ(help.Out.rfind("usage: lyratool prt2png [--screen] FILE.PRT OUT.png\n", 0), 0u);
+  EXPECT_EQ(help.Out.rfind("usage: lyratool prt2png [--screen] [--force] FILE.PRT OUT.png\n", 0),
+            0u);
 }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/ProgramState.h"
 #include "driver/Startup.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
+#include "state/ProgramState.h"
 #include "support/Scratch.h"
 #include "tool/KeyNames.h"
 #include "tool/OctWriter.h"
@@ -109,8 +109,9 @@ TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
   for (const char* keys : keyCases) {
     SCOPED_TRACE(keys);
     std::string errors;
-    ASSERT_EQ(
-        Run(std::string("--keys '") + keys + "' --out screen.png -p1 ONE.OCT TWO.OCT", &errors), 0)
+    ASSERT_EQ(Run(std::string("--keys '") + keys + "' --force --out screen.png -p1 ONE.OCT TWO.OCT",
+                  &errors),
+              0)
         << errors;
     std::vector<uint8_t> picture;
     ASSERT_TRUE(ReadPalettePng(Dir + "/screen.png", picture));
@@ -141,10 +142,10 @@ TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
 
 TEST_F(RenderCommandTest, ViewerThatEndsAtStartUpLeavesNoPicture) {
   std::string errors;
-  // The viewer's own exit code: no usable file name.
-  EXPECT_EQ(Run("--out screen.png MISSING.OCT", &errors), 255);
+  // The viewer's own exit code: no file name.
+  EXPECT_EQ(Run("--out screen.png -p1", &errors), 255);
   EXPECT_NE(errors.find("no picture written"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("MISSING.OCT"), std::string::npos) << errors;  // the viewer's own message
+  EXPECT_NE(errors.find("no filename given"), std::string::npos) << errors;
   EXPECT_FALSE(Exists("screen.png"));
 }
 
@@ -157,7 +158,7 @@ TEST_F(RenderCommandTest, BeepsAreCountedNotRung) {
   } cases[] = {{"F7", "the viewer beeped once"}, {"F7 F7 F7", "the viewer beeped 3 times"}};
   for (const auto& c : cases) {
     std::string errors;
-    EXPECT_EQ(Run(std::string("--keys '") + c.Keys + "' --out s.png ONE.OCT", &errors), 0);
+    EXPECT_EQ(Run(std::string("--keys '") + c.Keys + "' --force --out s.png ONE.OCT", &errors), 0);
     EXPECT_NE(errors.find(c.Report), std::string::npos) << errors;
     EXPECT_EQ(errors.find('\a'), std::string::npos);
     EXPECT_TRUE(Exists("s.png"));

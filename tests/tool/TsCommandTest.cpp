@@ -116,7 +116,7 @@ TEST_F(TsCommandTest, JsonWithIncompleteAndRefusedFiles) {
        {"NOLOW.OCT: no -3 dB frequency below the resonance", "AUTO.OCT: not an impedance spectrum",
         "TEXT.OCT: Error: data of file TEXT.OCT not created with TAMRIX.EXE",
         "TEXT.OCT: Error: incorrect data structure -> file TEXT.OCT ignored",
-        "MISSING.OCT: cannot be opened"}) {
+        "MISSING.OCT: No such file or directory"}) {
     EXPECT_NE(run.Err.find(said), std::string::npos) << said << "\nin:\n" << run.Err;
   }
   EXPECT_EQ(run.Err.find("Press any key"), std::string::npos);

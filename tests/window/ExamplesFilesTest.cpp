@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/ProgramState.h"
+#include "driver/CheckSpectrumHeader.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
 #include "platform/TextFile.h"
-#include "spectrum/CheckSpectrumHeader.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "state/ProgramState.h"
 #include "support/Scratch.h"
 
 namespace {

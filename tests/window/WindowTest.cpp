@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/Graphics.h"
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
 
 extern char** environ;
 
@@ -61,7 +61,7 @@ TEST(WindowProbe, ShowsPictureAndCollectsKeys) {
   if (!folder) GTEST_SKIP() << "run by Window.ShowsTheFramebufferAndDeliversPcKeys";
   const std::string dir = folder;
   ForceHeadless(false);
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   ASSERT_TRUE(WindowIsOpen());
   SetBackground(1);
   ClearScreen();
@@ -70,9 +70,9 @@ TEST(WindowProbe, ShowsPictureAndCollectsKeys) {
     for (int y = 0; y < 40; ++y) DrawLine(40 * color, 440 + y, 40 * color + 39, 440 + y);
   }
   SetPenColor(14);
-  SetPenStyle(DottedLine, 0, 1);
+  SetPenStyle(DottedLine, 0);
   DrawRectangle(0, 0, 639, 479);
-  SetPenStyle(SolidLine, 0, 1);
+  SetPenStyle(SolidLine, 0);
   DrawLine(10, 10, 629, 300);
   SetPenColor(15);
   SetTextLayout(CentreText, MiddleText);
@@ -104,7 +104,7 @@ TEST(WindowProbe, RunsHeadlessWithoutADisplay) {
   if (!std::getenv("LYRA_HEADLESS_PROBE")) GTEST_SKIP() << "run by Window.WithoutADisplay...";
   ForceHeadless(false);
   std::fprintf(stderr, "[open]\n");
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   EXPECT_FALSE(WindowIsOpen());
   DrawLine(0, 0, 639, 479);
   PresentScreen();
@@ -112,7 +112,7 @@ TEST(WindowProbe, RunsHeadlessWithoutADisplay) {
   CloseGraphics();
   ForceHeadless(true);
   std::fprintf(stderr, "[forced]\n");
-  ASSERT_TRUE(OpenGraphics());
+  OpenGraphics();
   CloseGraphics();
 }
 

@@ -6,13 +6,15 @@
 // in some fifty shared libraries (X11, Wayland, sound, codecs), whose loading
 // would otherwise cost every start several milliseconds, headless runs and
 // lyratool included. Its headers give the types and constants only.
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/KeyCodes.h"
 
 namespace {
 
@@ -135,38 +137,38 @@ void DeliverExtended(void (*deliver)(uint8_t), uint8_t scanCode) {
 // The PC scan code of a key that has no character, or 0.
 uint8_t ScanCodeOf(SDL_Keycode key, bool shift) {
   if (key >= SDLK_F1 && key <= SDLK_F10)
-    return static_cast<uint8_t>((shift ? 84 : 59) + (key - SDLK_F1));
+    return static_cast<uint8_t>((shift ? ScanShiftF1 : ScanF1) + (key - SDLK_F1));
   switch (key) {
     case SDLK_UP:
     case SDLK_KP_8:
-      return 72;
+      return ScanUp;
     case SDLK_DOWN:
     case SDLK_KP_2:
-      return 80;
+      return ScanDown;
     case SDLK_LEFT:
     case SDLK_KP_4:
-      return 75;
+      return ScanLeft;
     case SDLK_RIGHT:
     case SDLK_KP_6:
-      return 77;
+      return ScanRight;
     case SDLK_HOME:
     case SDLK_KP_7:
-      return 71;
+      return ScanHome;
     case SDLK_END:
     case SDLK_KP_1:
-      return 79;
+      return ScanEnd;
     case SDLK_PAGEUP:
     case SDLK_KP_9:
-      return 73;
+      return ScanPageUp;
     case SDLK_PAGEDOWN:
     case SDLK_KP_3:
-      return 81;
+      return ScanPageDown;
     case SDLK_INSERT:
     case SDLK_KP_0:
-      return 82;
+      return ScanInsert;
     case SDLK_DELETE:
     case SDLK_KP_PERIOD:
-      return 83;
+      return ScanDelete;
     default:
       return 0;
   }
@@ -177,13 +179,13 @@ uint8_t ControlCharacterOf(SDL_Keycode key) {
   switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return 13;
+      return KeyEnter;
     case SDLK_ESCAPE:
-      return 27;
+      return KeyEscape;
     case SDLK_BACKSPACE:
-      return 8;
+      return KeyBackspace;
     case SDLK_TAB:
-      return 9;
+      return KeyTab;
     default:
       return 0;
   }
@@ -216,7 +218,7 @@ void HandleText(const char* text, void (*deliver)(uint8_t)) {
 void HandleEvent(const SDL_Event& event, void (*deliver)(uint8_t)) {
   switch (event.type) {
     case SDL_QUIT:
-      DeliverExtended(deliver, 68);  // closing the window counts as F10
+      DeliverExtended(deliver, ScanF10);  // closing the window counts as F10
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {

@@ -1,8 +1,9 @@
+#include "display/AutoRange.h"
+
 #include <cmath>
 
-#include "driver/ProgramState.h"
-#include "interaction/CommandLoop.h"
-#include "interaction/RangeLimits.h"
+#include "display/RangeLimits.h"
+#include "state/ProgramState.h"
 
 void AutoRange(int16_t slot, bool ohmRule) {
   State.PeakValue = -9999.9;

@@ -1,10 +1,10 @@
-#include "spectrum/CheckSpectrumHeader.h"
+#include "driver/CheckSpectrumHeader.h"
 
 #include <string_view>
 
-#include "driver/ProgramState.h"
 #include "driver/ShowConsoleMessage.h"
 #include "spectrum/SpectrumFormat.h"
+#include "state/ProgramState.h"
 
 static void ReadHeaderLine() {
   ReadTextLine(State.SpectrumFile, State.ScratchText);

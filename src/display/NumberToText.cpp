@@ -2,10 +2,11 @@
 // follows the locale. Rounding works on the shortest decimal text that reads
 // back as the same double (what the user typed, or what a program would
 // print), with halves away from zero: 0.125 and 0.145 at two decimals give
-// 0.13 and 0.15, 2.5 at none gives 3, -2.5 gives -3. A value that rounds to
-// zero has no minus sign. NaN and infinities, which callers avoid, show as
-// "NaN", "+Inf" and "-Inf".
-#include "driver/NumberToText.h"
+// 0.13 and 0.15, 2.5 at none gives 3, -2.5 gives -3. A negative value keeps
+// its minus sign when it rounds to zero (-0.04 at one decimal is "-0.0"); zero
+// itself, of either sign, has none. NaN and infinities, which callers avoid,
+// show as "NaN", "+Inf" and "-Inf".
+#include "display/NumberToText.h"
 
 #include <charconv>
 #include <cmath>
@@ -68,10 +69,8 @@ void AppendReal(ShortText& text, double value, int width, int decimals) {
 
   char out[sizeof digits + 2];
   int length = 0;
-  int unitsIndex = high;  // digits[high] stands for 10^0
-  bool zero = true;
-  for (int i = 0; i < total; ++i) zero = zero && digits[i] == '0';
-  if (value < 0 && !zero) out[length++] = '-';
+  int unitsIndex = high;               // digits[high] stands for 10^0
+  if (value < 0) out[length++] = '-';  // -0.0 is zero, which has no sign
   int start = 0;
   while (start < unitsIndex && digits[start] == '0') ++start;
   for (int i = start; i <= unitsIndex; ++i) out[length++] = digits[i];

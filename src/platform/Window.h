@@ -1,6 +1,12 @@
 #pragma once
-// The window front end, the only part of the program that talks to SDL.
-// 640 x 480 colour numbers in, PC key codes out.
+// The window front end: the one interface a front end implements. The
+// program links exactly one of them: sdl/ (a desktop window through SDL,
+// loaded at run time), nowindow/ (none: always headless). Everything else
+// of the program reaches a front end only through these procedures, called
+// by Graphics, Keyboard, Console and Platform; a front end includes nothing
+// of the program but this header and KeyCodes.h.
+//
+// 640 x 480 colour numbers in, keys in the PC buffer's encoding out.
 
 #include <cstdint>
 

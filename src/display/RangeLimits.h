@@ -11,7 +11,3 @@ constexpr int16_t MaxDbRange = 3276;   // top 32760 dB
 constexpr int16_t MinDbRange = -3271;  // bottom label -32760 dB
 constexpr int16_t MaxOhmRange = 4096;  // top 20480 ohms, the largest power of two that fits
 constexpr int16_t MinOhmRange = 1;
-
-// Range up and range down for the data kind on the screen.
-void RangeUp();
-void RangeDown();

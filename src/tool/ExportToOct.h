@@ -1,0 +1,22 @@
+#pragma once
+// A measurement export made into the bytes of an .OCT file, by the rules of
+// lyratool convert; lyratool view uses the same in memory.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ExportSettings {
+  std::string Kind;  // "impedance", "autopower", or empty: from the file
+  int BandsPerOctave = 24;
+  bool TitleGiven = false;
+  std::string Title;  // the title when given, else the input's name
+};
+
+// Reads bytes (the file at path) and resamples them into bands. The kind is
+// settings.Kind when given, else what the header names, else impedance for
+// a .zma and autopower for an .frd file, else autopower with a note. Notes
+// (no phase column, the kind taken) are for the user; on failure error
+// says why. Neither has the command's name in front.
+bool ExportToOct(const std::string& path, std::string_view bytes, const ExportSettings& settings,
+                 std::string& oct, std::vector<std::string>& notes, std::string& error);

@@ -1,0 +1,109 @@
+// lyratool given what a user's slip gives it: a folder, a FIFO or a device
+// for a file, the arguments in the wrong order, an output that is an input.
+// Every command refuses at once with its name in front of every line, exits
+// with 1 and leaves the folder exactly as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/RunLyraplot.h"
+#include "support/Scratch.h"
+
+namespace {
+
+const char ImpedanceOct[] =
+    "#This file contains data created by TAMRIX.EXE\r\nTitle T\r\n\r\n\r\n\r\n"
+    "Result type Impedance Spectrum [Ohm]\r\n\r\n\r\n\r\n\r\nF [Hz]\tImp [Ohm]\tPhase [\xF8]\r\n"
+    "20\t8\t0\r\n40\t30\t0\r\n80\t8\t0\r\n";
+
+struct ToolArguments : testing::Test {
+  ScratchDirectory Scratch{"lyra-arguments"};
+  const std::string& Dir = Scratch.Path;
+  void SetUp() override {
+    ASSERT_FALSE(Dir.empty());
+    Scratch.Write("RS.OCT", ImpedanceOct);
+    Scratch.Write("woofer.zma", "20 8 0\n40 30 0\n80 8 0\n");
+    Scratch.Write("LYRA0001.PRT", std::string("\x1B@", 2));
+    Scratch.Write("screen.png", "a picture");
+    ASSERT_EQ(mkdir((Dir + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((Dir + "/FOLDER.OCT").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((Dir + "/FIFO.OCT").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("RS.OCT", (Dir + "/link.zma").c_str()), 0);
+  }
+  // Every entry with its size and time of change.
+  std::string State() const {
+    return RunShell("cd '" + Dir + "' && find . -printf '%p %s %C@\\n' | sort").Out;
+  }
+};
+
+TEST_F(ToolArguments, EveryCommandRefusesWhatIsNoFileAndKeepsTheFolder) {
+  const struct {
+    const char* Arguments;
+    const char* Says;
+  } cases[] = {
+      {"ts folder", "lyratool ts: folder: is a folder"},
+      {"ts FIFO.OCT", "lyratool ts: FIFO.OCT: is a FIFO, not a file"},
+      {"ts --json /dev/null", "lyratool ts: /dev/null: is a device, not a file"},
+      {"convert . X.OCT", "lyratool convert: .: is a folder"},
+      {"convert FOLDER.OCT out.zma", "lyratool convert: FOLDER.OCT: is a folder"},
+      {"convert FIFO.OCT out.frd", "lyratool convert: FIFO.OCT: is a FIFO, not a file"},
+      {"convert woofer.zma FOLDER.OCT", "lyratool convert: FOLDER.OCT: is a folder"},
+      {"convert --force woofer.zma FIFO.OCT", "lyratool convert: FIFO.OCT: is a FIFO, not a file"},
+      {"prt2png folder out.png", "lyratool prt2png: folder: is a folder"},
+      {"prt2png FIFO.OCT out.png", "lyratool prt2png: FIFO.OCT: is a FIFO, not a file"},
+      {"prt2png --force LYRA0001.PRT folder", "lyratool prt2png: folder: is a folder"},
+      {"render --out s.png folder", "lyratool render: folder: is a folder"},
+      {"render --out s.png RS.OCT FIFO.OCT", "lyratool render: FIFO.OCT: is a FIFO, not a file"},
+      {"render --force --out folder RS.OCT", "lyratool render: folder: is a folder"},
+      {"view folder", "lyratool view: folder: is a folder"},
+      {"view -p1 RS.OCT FIFO.OCT", "lyratool view: FIFO.OCT: is a FIFO, not a file"},
+      // Arguments swapped: the output named is the user's file.
+      {"convert RS.OCT woofer.zma", "lyratool convert: woofer.zma: exists; --force replaces it"},
+      {"prt2png screen.png LYRA0001.PRT",
+       "lyratool prt2png: LYRA0001.PRT: exists; --force replaces it"},
+      {"render --out RS.OCT screen.png", "lyratool render: RS.OCT: exists; --force replaces it"},
+      // And the output is the input, under another name: not even --force.
+      {"convert --force RS.OCT link.zma",
+       "lyratool convert: link.zma: is the same file as the input RS.OCT; it is never written "
+       "over"},
+      {"prt2png --force LYRA0001.PRT ./folder/../LYRA0001.PRT",
+       "lyratool prt2png: ./folder/../LYRA0001.PRT: is the same file as the input LYRA0001.PRT; "
+       "it is never written over"},
+      {"render --force --out ./RS.OCT RS.OCT",
+       "lyratool render: ./RS.OCT: is the same file as the input RS.OCT; it is never written "
+       "over"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    const std::string before = State();
+    ShellResult run = RunShell("cd '" + Dir + "' && timeout 20 " LYRATOOL_BIN " " + c.Arguments +
+                               " 2>&1 >/dev/null </dev/null");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, std::string(c.Says) + "\n");
+    EXPECT_EQ(State(), before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What no command foresaw still ends in its message and status 1, never in
+// an abort: here memory that runs out while a huge export is read.
+TEST(ToolFailure, AnUnforeseenFailureIsAMessageAndStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  ScratchDirectory scratch{"lyra-failure"};
+  ASSERT_FALSE(scratch.Path.empty());
+  ShellResult run = RunShell("cd '" + scratch.Path +
+                             "' && truncate -s 1G huge.txt && (ulimit -v 200000; " LYRATOOL_BIN
+                             " convert huge.txt X.OCT) 2>&1; echo \"status $?\"; ls");
+  EXPECT_EQ(run.Out, "lyratool convert: out of memory\nstatus 1\nhuge.txt\n");
+}
+
+}  // namespace
