@@ -1,0 +1,71 @@
+# bash completion for lyratool: its commands, each command's options and
+# their values, and the files each command reads.
+
+# Folders, and the files whose names match the glob (a pattern of bracketed
+# letters matches either case).
+_lyratool_files() {
+    local cur=$1 glob=$2
+    compopt -o filenames 2>/dev/null
+    local IFS=$'\n'
+    COMPREPLY+=($(compgen -d -- "$cur"))
+    COMPREPLY+=($(compgen -f -X "!$glob" -- "$cur"))
+}
+
+_lyratool() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+    if ((COMP_CWORD == 1)); then
+        COMPREPLY=($(compgen -W "ts fit prt2png convert render view --help --version" -- "$cur"))
+        return
+    fi
+
+    local options glob='*' valued='--kind --bands --title --keys --out --re --range --plot --sd --box --added-mass'
+    case ${COMP_WORDS[1]} in
+        ts) options='--json --csv' glob='*.[Oo][Cc][Tt]' ;;
+        fit) options='--json --csv --re --range --plot --added-mass --box --sd' ;;
+        prt2png) options='--screen --force' glob='*.[Pp][Rr][Tt]' ;;
+        convert) options='--kind --bands --title --force' ;;
+        render) options='--keys --out --force -p0 -p1' glob='*.[Oo][Cc][Tt]' ;;
+        view) options='-p0 -p1' ;;
+        *) return ;;
+    esac
+
+    case $prev in
+        --kind)
+            COMPREPLY=($(compgen -W 'impedance autopower' -- "$cur"))
+            return ;;
+        --bands)
+            COMPREPLY=($(compgen -W '3 6 12 24' -- "$cur"))
+            return ;;
+        --out | --plot)
+            _lyratool_files "$cur" '*.[Pp][Nn][Gg]'
+            return ;;
+        --keys)
+            # One key name at a time; a list in quotes is typed by hand.
+            local word=${cur#[\"\']}
+            [[ $word == *' '* ]] && return
+            local keys='F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 S-F1 S-F2 S-F3 S-F4 S-F5 S-F6 S-F7 S-F8 S-F9 S-F10
+                Up Down Left Right Home End PgUp PgDn Ins Del Enter Esc Tab Backspace Space I'
+            COMPREPLY=($(compgen -W "$keys" -- "$word"))
+            return ;;
+        --title | --re | --range | --sd | --box | --added-mass)
+            return ;;  # a value only the user knows
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+        return
+    fi
+
+    # prt2png reads one print file and writes a picture.
+    if [[ ${COMP_WORDS[1]} == prt2png ]]; then
+        local i names=0
+        for ((i = 2; i < COMP_CWORD; i++)); do
+            [[ ${COMP_WORDS[i]} != -* && " $valued " != *" ${COMP_WORDS[i - 1]} "* ]] && ((names++))
+        done
+        ((names > 0)) && glob='*.[Pp][Nn][Gg]'
+    fi
+    _lyratool_files "$cur" "$glob"
+}
+
+complete -F _lyratool lyratool
