@@ -9,3 +9,4 @@ int Prt2PngCommand(int argc, char** argv);
 int ConvertCommand(int argc, char** argv);
 int RenderCommand(int argc, char** argv);
 int ViewCommand(int argc, char** argv);
+int FitCommand(int argc, char** argv);

@@ -16,6 +16,7 @@ static const char UsageText[] =
     "  convert IN OUT                measurement exports to and from .OCT files\n"
     "  render --out SCREEN.png ...   the viewer's screen after a list of keys\n"
     "  view FILE ...                 exports and .OCT files in the viewer\n"
+    "  fit FILE ...                  the driver model fitted, with uncertainties\n"
     "\n"
     "  lyratool COMMAND --help       options of one command\n"
     "  lyratool --version            the version\n";
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
                                    {"prt2png", Prt2PngCommand},
                                    {"convert", ConvertCommand},
                                    {"render", RenderCommand},
-                                   {"view", ViewCommand}};
+                                   {"view", ViewCommand},
+                                   {"fit", FitCommand}};
   for (const Entry& entry : commands) {
     if (std::strcmp(command, entry.Name) != 0) continue;
     // Whatever a command did not foresee still ends in a message and status 1,

@@ -26,7 +26,7 @@
   const lyra = (window.lyra = {
     runs: 0,
     frames: 0,
-    beeps: 0,
+    beeps: 0, // of the current run
     exitCode: null,
     waitingForKey: false, // the viewer waits for a key and has none
     firstFrameMs: null, // from navigation to the first picture of the first run
@@ -143,14 +143,13 @@
     press(bytes, time) {
       lyra.waitingForKey = false;
       this.keys.push(...bytes);
-      if (!this.pendingKey) {
-        const timing = { key: bytes.join(','), toPictureMs: null, beforeNextFrame: null };
-        this.pendingKey = { time, timing, frameSeen: false };
-        lyra.keyTimings.push(timing);
-        requestAnimationFrame(() => {
-          if (this.pendingKey && this.pendingKey.timing === timing) this.pendingKey.frameSeen = true;
-        });
-      }
+      // A key that changes nothing has no picture: the next key is timed anew.
+      const timing = { key: bytes.join(','), toPictureMs: null, beforeNextFrame: null };
+      this.pendingKey = { time, timing, frameSeen: false };
+      lyra.keyTimings.push(timing);
+      requestAnimationFrame(() => {
+        if (this.pendingKey && this.pendingKey.timing === timing) this.pendingKey.frameSeen = true;
+      });
       if (this.wake) this.wake();
     }
 
@@ -243,6 +242,7 @@
     const run = new Run();
     current = run;
     lyra.runs++;
+    lyra.beeps = 0;
     lyra.exitCode = null;
     lyra.waitingForKey = false;
     consoleBox.textContent = '';

@@ -52,8 +52,17 @@ function findChromium() {
   throw new Error('no Chromium on PATH: install Debian\'s chromium or set CHROMIUM');
 }
 
+const folders = [];
+
 export function tempFolder(prefix) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  folders.push(folder);
+  return folder;
+}
+
+// Removes every folder tempFolder made (the browser's profile among them).
+export function removeTempFolders() {
+  for (const folder of folders.splice(0)) fs.rmSync(folder, { recursive: true, force: true });
 }
 
 // Headless Chromium with nothing that reaches out to the network. Its

@@ -1,7 +1,15 @@
 // The README's picture of the page: the three example drivers, the 8-inch
 // woofer's parameters. node web/test/screenshot.mjs [OUT.png]
 import path from 'node:path';
-import { launchBrowser, openPage, pickFiles, pressKeys, serveSite, top } from './browser.mjs';
+import {
+  launchBrowser,
+  openPage,
+  pickFiles,
+  pressKeys,
+  removeTempFolders,
+  serveSite,
+  top,
+} from './browser.mjs';
 
 const out = process.argv[2] || path.join(top, 'docs/web-page.png');
 const { server, origin } = await serveSite();
@@ -16,4 +24,5 @@ try {
 } finally {
   await browser.close();
   server.close();
+  removeTempFolders();
 }
