@@ -246,6 +246,8 @@
     lyra.exitCode = null;
     lyra.waitingForKey = false;
     consoleBox.textContent = '';
+    // Keys are the viewer's now: Enter or Space must not press a button.
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
     setState('running', files.map((file) => file.name).join(', '));
     const compiled = await program;
     const module = await LyraViewer({
@@ -332,11 +334,12 @@
   const Characters = { Enter: 13, Escape: 27, Backspace: 8 };
 
   function keyBytes(event) {
+    // With Ctrl, Alt or Meta a key is the browser's or the desktop's.
+    if (event.ctrlKey || event.altKey || event.metaKey) return null;
     const f = /^F(\d+)$/.exec(event.key);
     if (f && +f[1] >= 1 && +f[1] <= 10) return [0, (event.shiftKey ? 84 : 59) + (+f[1] - 1)];
     if (event.key in ScanCodes) return [0, ScanCodes[event.key]];
     if (event.key in Characters) return [Characters[event.key]];
-    if (event.ctrlKey || event.altKey || event.metaKey) return null;
     if (event.key.length === 1) {
       const code = event.key.charCodeAt(0);
       if (code >= 32 && code < 127) return [code];
@@ -347,8 +350,8 @@
   // Keys whose browser actions (help, reload, caret browsing, menu bar,
   // scrolling) would get in the way of the viewer's.
   function isViewerKey(event) {
-    if (/^F([1-9]|10)$/.test(event.key)) return !event.ctrlKey && !event.altKey && !event.metaKey;
-    return ['ArrowUp', 'ArrowDown', 'i', 'I'].includes(event.key);
+    if (event.ctrlKey || event.altKey || event.metaKey) return false;
+    return /^F([1-9]|10)$/.test(event.key) || ['ArrowUp', 'ArrowDown', 'i', 'I'].includes(event.key);
   }
 
   window.addEventListener('keydown', (event) => {
