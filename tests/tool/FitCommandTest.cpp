@@ -112,6 +112,21 @@ TEST_F(FitCommandTest, RefusalsAndWarningsMakeTheStatusOne) {
   EXPECT_NE(Err().find("noisy.zma: warning: the residual"), std::string::npos) << Err();
   EXPECT_NE(run.Out.find("\"file\": \"late.zma\", \"error\": "), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("\"plausible\": false"), std::string::npos);
+
+  // Bands whose width cannot be told, a level file, a picture that exists.
+  fit::ImpedanceCurve uneven = SyntheticCurve(d, 60, 10, 2000, 0, 1);
+  uneven.Points.erase(uneven.Points.begin() + 20, uneven.Points.begin() + 23);
+  Scratch.Write("UNEVEN.OCT", OctText(uneven, false));
+  const std::string columns = ZmaText(SyntheticCurve(d, 350, 5, 20000, 0.005, 1));
+  Scratch.Write("level.frd", columns.substr(columns.find('\n') + 1));  // no header to say ohm
+  Scratch.Write("old.png", "keep");
+  run = Fit("UNEVEN.OCT level.frd");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(Err().find("UNEVEN.OCT: the bands do not step by one ratio"), std::string::npos);
+  EXPECT_NE(Err().find("level.frd: an FRD file holds levels"), std::string::npos) << Err();
+  EXPECT_EQ(Fit("--plot old.png good.zma").Status, 1);
+  EXPECT_EQ(ReadFileText(Scratch.Path + "/old.png"), "keep");
+  EXPECT_EQ(Fit("--plot old.png --force good.zma").Status, 0);
 }
 
 TEST_F(FitCommandTest, UsageErrorsAreStatusTwo) {

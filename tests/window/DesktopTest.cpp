@@ -1,15 +1,24 @@
 // The viewer on a desktop as users meet it: a window resized by hand, a
-// window destroyed by another program, and a beep on a machine without a
-// sound card. The real lyraplot on a virtual X server of its own.
+// window destroyed by another program, a beep on a machine without a sound
+// card, and the hardcopy message on a slow disk. The real lyraplot, or this
+// test program as a probe, on a virtual X server of its own.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hardcopy/DumpScreen.h"
 #include "platform/Graphics.h"
+#include "platform/Window.h"
 #include "spectrum/SpectrumFixture.h"
 #include "support/Scratch.h"
 #include "support/VirtualDisplay.h"
@@ -127,6 +136,86 @@ TEST(Desktop, ABeepInTheWindowWritesNothingOnStandardError) {
   EXPECT_EQ(viewer.ExitCode, 0);
   EXPECT_EQ(viewer.Out(), "\a\a");
   EXPECT_EQ(viewer.Err(), "");
+}
+
+// The probe for the hardcopy message: opens a window with a blue screen and
+// dumps it into a print file. With LYRA_DUMP_PROBE_STOP set, the first write
+// of the print file meets a file size limit, as a slow disk would hold it
+// there; either way the probe says where it stands with an empty file and
+// waits for the test to have looked at the window.
+const char* ProbeFolder;
+
+void WaitForTheTest(const char* stage) {
+  const std::string folder = ProbeFolder;
+  close(open((folder + "/" + stage).c_str(), O_CREAT | O_WRONLY, 0600));
+  const std::string go = folder + "/go";
+  for (int i = 0; i < 2000 && access(go.c_str(), F_OK) != 0; ++i) usleep(10000);
+  _exit(0);
+}
+
+TEST(DesktopProbe, DumpsTheScreenIntoAPrintFile) {
+  ProbeFolder = std::getenv("LYRA_DUMP_PROBE");
+  if (!ProbeFolder) GTEST_SKIP() << "run by Desktop.TheHardcopyMessageIsShownWhileItIsUp";
+  ASSERT_EQ(chdir(ProbeFolder), 0);
+  ForceHeadless(false);
+  OpenGraphics();
+  ASSERT_TRUE(WindowIsOpen());
+  SetBackground(1);
+  ClearScreen();
+  SetPenColor(15);
+  DrawLine(0, 100, 639, 100);
+  PresentScreen();
+  if (std::getenv("LYRA_DUMP_PROBE_STOP")) {
+    struct sigaction action = {};
+    action.sa_handler = [](int) { WaitForTheTest("writing"); };
+    sigaction(SIGXFSZ, &action, nullptr);
+    const rlimit none = {0, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  DumpScreen(1, 1, 0, 639, 479, 1);
+  WaitForTheTest("dumped");
+}
+
+TEST(Desktop, TheHardcopyMessageIsShownWhileItIsUp) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = 0;
+  const uint32_t red = PaletteRgb[4], blue = PaletteRgb[1];
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "while the dump writes" : "after the dump");
+    VirtualDisplay display;
+    SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
+    ScratchDirectory folder("lyra-desktop");
+    const pid_t probe = fork();
+    if (probe == 0) {
+      dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+      setenv("DISPLAY", display.Name.c_str(), 1);
+      setenv("LYRA_DUMP_PROBE", folder.Path.c_str(), 1);
+      if (stop) setenv("LYRA_DUMP_PROBE_STOP", "1", 1);
+      const char* asan = getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+      execl(self, self, "--gtest_filter=DesktopProbe.DumpsTheScreenIntoAPrintFile",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::string stage = folder.Path + (stop ? "/writing" : "/dumped");
+    for (int i = 0; i < 1000 && access(stage.c_str(), F_OK) != 0; ++i) usleep(10000);
+    EXPECT_EQ(access(stage.c_str(), F_OK), 0) << "the probe never got there";
+    std::string window = display.Xdotool("search --name '^LYRAPLOT$'");
+    window = window.substr(0, window.find('\n'));
+    const WindowPicture shot = Screenshot(display, window);
+    close(open((folder.Path + "/go").c_str(), O_CREAT | O_WRONLY, 0600));
+    waitpid(probe, nullptr, 0);
+    ASSERT_FALSE(shot.Rgb.empty());
+    int redPixels = 0, bluePixels = 0;
+    for (uint32_t rgb : shot.Rgb) redPixels += rgb == red, bluePixels += rgb == blue;
+    EXPECT_GT(bluePixels, 0) << "not the probe's screen";
+    if (stop)
+      EXPECT_GT(redPixels, 0) << "the message is not in the window";
+    else
+      EXPECT_EQ(redPixels, 0) << "the message is still in the window";
+  }
 }
 
 }  // namespace
