@@ -81,6 +81,40 @@ TEST(Desktop, AResizedWindowKeepsAWholeScaleWithABorder) {
   }
 }
 
+// Started from a desktop launcher or as a background job, standard input is
+// at its end. A console wait before the screen opens then has no key to wait
+// for: it returns without one, and the window that opens takes the keys.
+TEST(Desktop, WithStandardInputAtItsEndTheWindowTakesTheKeysAfterAConsoleWait) {
+  const struct {
+    const char* Wait;
+    std::vector<std::string> Parameters;
+    std::string Message;
+  } waits[] = {
+      {"mixed kinds", {"A.OCT", "Z.OCT"}, "Warning: Autopower and Impedance data cannot"},
+      {"a refused file name", {"a.txt", "A.OCT"}, "Error: A.TXT is no valid filename"},
+      {"a bad header", {"BAD.OCT", "A.OCT"}, "Error: incorrect data structure -> file BAD.OCT"},
+  };
+  for (const auto& wait : waits) {
+    SCOPED_TRACE(wait.Wait);
+    VirtualDisplay display;
+    SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
+    ScratchDirectory folder("lyra-desktop");
+    folder.Write("A.OCT", Spectrum());
+    folder.Write("Z.OCT", FixtureFile({"20\t7.5\t-12.5", "200\t8\t10"}, true));
+    folder.Write("BAD.OCT", "not a spectrum\r\n");
+    ViewerOnDisplay viewer(display, wait.Parameters, folder.Path, ViewerInput::AtItsEnd);
+    const std::string window = viewer.FindWindow();
+    ASSERT_FALSE(window.empty()) << viewer.Out();
+    EXPECT_FALSE(viewer.WaitForEnd(500)) << "ended at once, as if F10 had been pressed";
+    EXPECT_NE(viewer.Out().find(wait.Message), std::string::npos) << viewer.Out();
+    EXPECT_NE(viewer.Out().find("Press any key to continue . . ."), std::string::npos);
+    display.Xdotool("windowfocus --sync " + window + " key F10");
+    ASSERT_TRUE(viewer.WaitForEnd(10000)) << "F10 in the window did not end it";
+    EXPECT_EQ(viewer.ExitCode, 0);
+    EXPECT_EQ(viewer.Err(), "");
+  }
+}
+
 // What another program can do to the window: destroy it as a client of the
 // same display (what xkill-like tools do), or kill its client, which cuts
 // the viewer's connection to the display.
