@@ -221,4 +221,18 @@ TEST_F(TsCommandTest, ADegenerateCurveNamesItsCause) {
   }
 }
 
+// More data lines than the viewer holds: the analysis runs on the first 278
+// points, and the rest is said to be left out, not miscounted as a field
+// that is no number.
+TEST_F(TsCommandTest, LinesBeyondTheCapacityAreSaid) {
+  std::vector<std::pair<double, double>> points;
+  for (int k = 0; k < 300; ++k) points.push_back({10.0 + k, k == 20 ? 40.0 : 8.0});
+  WriteSpectrum("LONG.OCT", "long", points);
+  ToolRun run = Tool("LONG.OCT");
+  EXPECT_NE(run.Err.find("LONG.OCT: lines beyond the 278 points the viewer reads ignored"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(run.Err.find("not a number"), std::string::npos) << run.Err;
+}
+
 }  // namespace
