@@ -1,15 +1,21 @@
 #!/bin/sh
 # Sets up a Debian 12 machine for LYRAPLOT (installs what is missing, as root
-# or through sudo), builds it, and then:
-#   tools/dev.sh run        opens the viewer on the example files
-#   tools/dev.sh test       runs the whole test suite
-#   tools/dev.sh sanitize   builds with AddressSanitizer + UBSan and runs the suite there
-#   tools/dev.sh fuzz       builds the libFuzzer targets with clang and runs each for a
-#                           bounded time (LYRA_FUZZ_SECONDS, default 45)
+# or through sudo), builds it with one of the CMake presets, and then:
+#   tools/dev.sh run        opens the viewer on the example files (preset default)
+#   tools/dev.sh test       runs the whole test suite, warnings as errors (preset test)
+#   tools/dev.sh sanitize   runs the suite under AddressSanitizer + UBSan (preset asan)
+#   tools/dev.sh fuzz       builds the libFuzzer targets with clang and runs them side by
+#                           side for a bounded time (LYRA_FUZZ_SECONDS, default 45; preset fuzz)
+#   tools/dev.sh bench      runs the benchmarks on an optimised build (preset bench)
+#   tools/dev.sh format     checks that the C++ sources are as clang-format 14 writes them
 #   tools/dev.sh deb        builds the Debian package build-deb/lyraplot_<version>_<arch>.deb
 #   tools/dev.sh debcheck   builds it and checks it: contents, manual pages, desktop
 #                           entry, lintian, and an install, a run and a removal
 #                           with dpkg (on this machine: it must be a spare one)
+#   tools/dev.sh web        builds the web page into build-web/site/ with emscripten
+#   tools/dev.sh web serve  builds it and serves it on http://127.0.0.1:8000/
+#   tools/dev.sh web test   builds it and runs the browser tests in headless Chromium
+# LYRA_JOBS sets the number of parallel build and test jobs (default: all processors).
 set -eu
 
 mode=${1:-run}
@@ -21,12 +27,23 @@ cd "$top"
 # libglib2.0-bin: they check the manual pages, the desktop entry and the
 # file type. The package modes need dpkg-dev and file for the library scan.
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libpng-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps
-  python3 console-setup-linux man-db desktop-file-utils shared-mime-info libglib2.0-bin"
+  libbenchmark-dev libpng-dev clang libclang-rt-14-dev clang-format-14 xvfb xauth xdotool
+  x11-apps python3 console-setup-linux man-db desktop-file-utils shared-mime-info
+  libglib2.0-bin"
 case "$mode" in
   deb) packages="$packages dpkg-dev file" ;;
   debcheck) packages="$packages dpkg-dev file lintian" ;;
 esac
+if [ "$mode" = web ]; then
+  # The page's deflate for its PNG button comes from node-pako.
+  packages="$packages emscripten node-pako"
+  if [ "${2:-}" = test ]; then
+    packages="$packages chromium"
+    # npm comes with Debian's nodejs as its own package, and with other
+    # builds of Node.js inside theirs.
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+  fi
+fi
 
 missing=""
 for package in $packages; do
@@ -48,35 +65,66 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -q --no-install-recommends $missing
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LYRA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-build() {  # build DIR [cmake options...]
-  dir=$1
+build() {  # build PRESET [cmake options...]
+  preset=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
 }
 
 case "$mode" in
   run)
-    build build
+    build default
     # From inside examples/, so that the legend shows the bare file names.
     cd examples
     exec ../build/lyraplot *.OCT
     ;;
   test)
-    build build -DLYRA_WERROR=ON
-    ctest --test-dir build --output-on-failure -j "$jobs"
+    build test
+    ctest --preset test -j "$jobs"
     ;;
   sanitize)
-    build build-asan -DLYRA_WERROR=ON -DLYRA_SANITIZE=ON -DLYRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    build asan
+    ctest --preset asan -j "$jobs"
     ;;
   fuzz)
-    build build-fuzz -DLYRA_FUZZ=ON -DLYRA_TESTS=OFF -DLYRA_BENCH=OFF \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    build fuzz
     fuzz/run.sh build-fuzz "${LYRA_FUZZ_SECONDS:-45}"
+    ;;
+  web)
+    # emscripten's own JavaScript tools need Debian's Node.js modules, which
+    # a Node.js from elsewhere does not look for.
+    export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+    emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DLYRA_WERROR=ON >/dev/null
+    cmake --build build-web -j "$jobs"
+    echo "dev.sh: the page is in build-web/site/ ($(du -sb build-web/site | cut -f1) bytes)" >&2
+    case "${2:-}" in
+      "") ;;
+      serve)
+        echo "dev.sh: serving build-web/site/ on http://127.0.0.1:8000/ (Ctrl-C ends)" >&2
+        exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+        ;;
+      test)
+        # The browser tests compare the page with lyratool's own screens.
+        build test
+        (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
+        LYRA_SITE="$top/build-web/site" LYRATOOL="$top/build/lyratool" LYRAPLOT="$top/build/lyraplot" \
+          node --test web/test/page.test.mjs
+        ;;
+      *)
+        echo "usage: tools/dev.sh web [serve|test]" >&2
+        exit 2
+        ;;
+    esac
+    ;;
+  bench)
+    build bench
+    build-bench/lyra_bench
+    ;;
+  format)
+    tools/check-format.sh
     ;;
   deb | debcheck)
     # Debian's hardening and reproducibility flags (the source path mapped
@@ -84,9 +132,8 @@ case "$mode" in
     # lyratool, no tests: what a distribution would build.
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     eval "$(dpkg-buildflags --export=sh)"
-    build build-deb -DLYRA_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr -DLYRA_TESTS=OFF \
-      -DLYRA_BENCH=OFF -DLYRA_STATIC_TOOL=OFF -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
-      -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
+    build deb -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" \
+      -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
     rm -f build-deb/lyraplot_*.deb
     (cd build-deb && cpack -G DEB >/dev/null)
     package=$(ls build-deb/lyraplot_*.deb)
@@ -96,7 +143,7 @@ case "$mode" in
     fi
     ;;
   *)
-    echo "usage: tools/dev.sh run|test|sanitize|fuzz|deb|debcheck" >&2
+    echo "usage: tools/dev.sh run|test|sanitize|fuzz|bench|format|deb|debcheck|web [serve|test]" >&2
     exit 2
     ;;
 esac

@@ -7,10 +7,9 @@
 
 #include "hostile/ChildProcess.h"
 #include "hostile/HostileFiles.h"
-#include "platform/Console.h"
 #include "platform/ShortText.h"
 #include "platform/TextFile.h"
-#include "spectrum/LoadSpectrumData.h"
+#include "spectrum/ReadSpectrumLines.h"
 #include "state/ProgramState.h"
 #include "tool/BandResample.h"
 
@@ -29,15 +28,11 @@ TEST(FuzzFinding, ShortTextTakesAnEmptyViewWithoutAPointer) {
 // The spectrum target's first finding, as it came: a data line whose LF is
 // an ordinary character, then an empty line, so that fields are empty.
 TEST(FuzzFinding, EmptyFieldsLoadAsZeroWithABeepEach) {
-  static std::string console;
-  console.clear();
   ResetProgramState();
-  SetConsoleSink([](const char* bytes, size_t count) { console.append(bytes, count); });
   const std::string file = SpectrumHeader(Kind::Autopower, "\r") + "20\t1\t2\n30\t2\t3\r\n\r\n";
   OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(file.data()), file.size());
-  ReadSpectrumLines(1);
+  const SpectrumLines lines = ReadSpectrumLines(State.SpectrumFile, State.Slots[1]);
   CloseTextFile(State.SpectrumFile);
-  SetConsoleSink(nullptr);
   const SpectrumSlot& slot = State.Slots[1];
   ASSERT_EQ(slot.LineCount, 13);
   // "2\n30\t2\t3" is no number: the phase of point 0 is 0.
@@ -47,7 +42,8 @@ TEST(FuzzFinding, EmptyFieldsLoadAsZeroWithABeepEach) {
   EXPECT_EQ(slot.Frequency[1], 0);
   EXPECT_EQ(slot.Level[1], 0);
   EXPECT_EQ(slot.Phase[1], 0);
-  EXPECT_EQ(CountBeeps(console), 4);
+  EXPECT_EQ(lines.BadFields, 4);  // a beep each in the viewer
+  EXPECT_FALSE(lines.Overflowed);
 }
 
 // The measurement target's finding: a phase of 2.2e80 degrees came out of

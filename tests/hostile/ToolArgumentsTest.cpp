@@ -59,6 +59,8 @@ TEST_F(ToolArguments, EveryCommandRefusesWhatIsNoFileAndKeepsTheFolder) {
       {"render --out s.png folder", "lyratool render: folder: is a folder"},
       {"render --out s.png RS.OCT FIFO.OCT", "lyratool render: FIFO.OCT: is a FIFO, not a file"},
       {"render --force --out folder RS.OCT", "lyratool render: folder: is a folder"},
+      {"view folder", "lyratool view: folder: is a folder"},
+      {"view -p1 RS.OCT FIFO.OCT", "lyratool view: FIFO.OCT: is a FIFO, not a file"},
       // Arguments swapped: the output named is the user's file.
       {"convert RS.OCT woofer.zma", "lyratool convert: woofer.zma: exists; --force replaces it"},
       {"prt2png screen.png LYRA0001.PRT",

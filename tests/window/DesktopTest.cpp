@@ -1,0 +1,255 @@
+// The viewer on a desktop as users meet it: a window resized by hand, a
+// window destroyed by another program, a beep on a machine without a sound
+// card, and the hardcopy message on a slow disk. The real lyraplot, or this
+// test program as a probe, on a virtual X server of its own.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hardcopy/DumpScreen.h"
+#include "platform/Graphics.h"
+#include "platform/Window.h"
+#include "spectrum/SpectrumFixture.h"
+#include "support/Scratch.h"
+#include "support/VirtualDisplay.h"
+
+namespace {
+
+const std::string F7 = std::string("\0A", 2);
+const std::string F10 = std::string("\0D", 2);
+
+std::string Spectrum() {
+  return FixtureFile({"20\t71.5\t-12.5", "200\t80\t10", "2000\t75\t30"});
+}
+
+// How the window shows the framebuffer: the first mismatch, or "".
+std::string PictureDiffers(const WindowPicture& shot, const std::vector<uint8_t>& frame, int scale,
+                           int left, int top) {
+  for (int y = 0; y < shot.Height; ++y)
+    for (int x = 0; x < shot.Width; ++x) {
+      const int column = x - left, row = y - top;
+      const bool inside = column >= 0 && row >= 0 && column < 640 * scale && row < 480 * scale;
+      const uint32_t wanted =
+          inside ? PaletteRgb[frame[(row / scale) * 640 + column / scale] & 15] : 0;
+      if (shot.At(x, y) != wanted)
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + (inside ? "" : " (border)");
+    }
+  return "";
+}
+
+TEST(Desktop, AResizedWindowKeepsAWholeScaleWithABorder) {
+  VirtualDisplay display;
+  SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
+  ScratchDirectory folder("lyra-desktop");
+  folder.Write("A.OCT", Spectrum());
+  const std::vector<uint8_t> frame = HeadlessScreen({"A.OCT"}, folder.Path, "");
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  ViewerOnDisplay viewer(display, {"A.OCT"}, folder.Path, ViewerInput::OpenPipe);
+  const std::string window = viewer.FindWindow();
+  ASSERT_FALSE(window.empty()) << viewer.Err();
+  const struct {
+    int Width, Height, Scale;
+  } sizes[] = {{1000, 700, 1}, {1400, 1000, 2}, {1280, 960, 2}, {700, 1000, 1}, {600, 400, 1}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
+    display.Xdotool("windowsize --sync " + window + " " + std::to_string(size.Width) + " " +
+                    std::to_string(size.Height));
+    const int left = (size.Width - 640 * size.Scale) / 2,
+              top = (size.Height - 480 * size.Scale) / 2;
+    std::string differs = "no screenshot";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!differs.empty() && std::chrono::steady_clock::now() < deadline) {
+      const WindowPicture shot = Screenshot(display, window);
+      if (shot.Width != size.Width || shot.Height != size.Height) {
+        differs = "window is " + std::to_string(shot.Width) + " x " + std::to_string(shot.Height);
+      } else {
+        differs = PictureDiffers(shot, frame, size.Scale, left, top);
+      }
+      if (!differs.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(differs, "");
+  }
+}
+
+// Started from a desktop launcher or as a background job, standard input is
+// at its end. A console wait before the screen opens then has no key to wait
+// for: it returns without one, and the window that opens takes the keys.
+TEST(Desktop, WithStandardInputAtItsEndTheWindowTakesTheKeysAfterAConsoleWait) {
+  const struct {
+    const char* Wait;
+    std::vector<std::string> Parameters;
+    std::string Message;
+  } waits[] = {
+      {"mixed kinds", {"A.OCT", "Z.OCT"}, "Warning: Autopower and Impedance data cannot"},
+      {"a refused file name", {"a.txt", "A.OCT"}, "Error: A.TXT is no valid filename"},
+      {"a bad header", {"BAD.OCT", "A.OCT"}, "Error: incorrect data structure -> file BAD.OCT"},
+  };
+  for (const auto& wait : waits) {
+    SCOPED_TRACE(wait.Wait);
+    VirtualDisplay display;
+    SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
+    ScratchDirectory folder("lyra-desktop");
+    folder.Write("A.OCT", Spectrum());
+    folder.Write("Z.OCT", FixtureFile({"20\t7.5\t-12.5", "200\t8\t10"}, true));
+    folder.Write("BAD.OCT", "not a spectrum\r\n");
+    ViewerOnDisplay viewer(display, wait.Parameters, folder.Path, ViewerInput::AtItsEnd);
+    const std::string window = viewer.FindWindow();
+    ASSERT_FALSE(window.empty()) << viewer.Out();
+    EXPECT_FALSE(viewer.WaitForEnd(500)) << "ended at once, as if F10 had been pressed";
+    EXPECT_NE(viewer.Out().find(wait.Message), std::string::npos) << viewer.Out();
+    EXPECT_NE(viewer.Out().find("Press any key to continue . . ."), std::string::npos);
+    display.Xdotool("windowfocus --sync " + window + " key F10");
+    ASSERT_TRUE(viewer.WaitForEnd(10000)) << "F10 in the window did not end it";
+    EXPECT_EQ(viewer.ExitCode, 0);
+    EXPECT_EQ(viewer.Err(), "");
+  }
+}
+
+// What another program can do to the window: destroy it as a client of the
+// same display (what xkill-like tools do), or kill its client, which cuts
+// the viewer's connection to the display.
+void DestroyWindow(const VirtualDisplay& display, const std::string& window) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(x11, nullptr);
+  auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto destroy = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(x11, "XDestroyWindow"));
+  auto sync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
+  auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+  ASSERT_TRUE(open && destroy && sync && close);
+  void* connection = open(display.Name.c_str());
+  ASSERT_NE(connection, nullptr);
+  destroy(connection, std::stoul(window));
+  sync(connection, 0);
+  close(connection);
+  dlclose(x11);
+}
+
+TEST(Desktop, AWindowDestroyedByAnotherProgramEndsTheViewerAsF10) {
+  for (const bool killClient : {false, true}) {
+    SCOPED_TRACE(killClient ? "its client killed" : "the window destroyed");
+    VirtualDisplay display;
+    SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
+    ScratchDirectory folder("lyra-desktop");
+    folder.Write("A.OCT", Spectrum());
+    ViewerOnDisplay viewer(display, {"A.OCT"}, folder.Path, ViewerInput::OpenPipe);
+    const std::string window = viewer.FindWindow();
+    ASSERT_FALSE(window.empty()) << viewer.Err();
+    if (killClient)
+      display.Xdotool("windowkill " + window);
+    else
+      DestroyWindow(display, window);
+    ASSERT_TRUE(viewer.WaitForEnd(10000)) << "still running without its window";
+    EXPECT_EQ(viewer.ExitCode, 0);
+    EXPECT_EQ(viewer.Err(), "");
+  }
+}
+
+// Here no sound card is at hand (no /dev/snd in the build containers); on a
+// machine with one, the beep sounds and standard error stays as empty.
+TEST(Desktop, ABeepInTheWindowWritesNothingOnStandardError) {
+  VirtualDisplay display;
+  SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
+  ScratchDirectory folder("lyra-desktop");
+  folder.Write("A.OCT", Spectrum());
+  ViewerOnDisplay viewer(display, {"A.OCT"}, folder.Path, ViewerInput::OpenPipe);
+  const std::string window = viewer.FindWindow();
+  ASSERT_FALSE(window.empty()) << viewer.Err();
+  // F7 with no curve shown beeps; twice, as the sound is opened at the first.
+  display.Xdotool("windowfocus --sync " + window + " key --delay 100 F7 F7 F10");
+  ASSERT_TRUE(viewer.WaitForEnd(10000));
+  EXPECT_EQ(viewer.ExitCode, 0);
+  EXPECT_EQ(viewer.Out(), "\a\a");
+  EXPECT_EQ(viewer.Err(), "");
+}
+
+// The probe for the hardcopy message: opens a window with a blue screen and
+// dumps it into a print file. With LYRA_DUMP_PROBE_STOP set, the first write
+// of the print file meets a file size limit, as a slow disk would hold it
+// there; either way the probe says where it stands with an empty file and
+// waits for the test to have looked at the window.
+const char* ProbeFolder;
+
+void WaitForTheTest(const char* stage) {
+  const std::string folder = ProbeFolder;
+  close(open((folder + "/" + stage).c_str(), O_CREAT | O_WRONLY, 0600));
+  const std::string go = folder + "/go";
+  for (int i = 0; i < 2000 && access(go.c_str(), F_OK) != 0; ++i) usleep(10000);
+  _exit(0);
+}
+
+TEST(DesktopProbe, DumpsTheScreenIntoAPrintFile) {
+  ProbeFolder = std::getenv("LYRA_DUMP_PROBE");
+  if (!ProbeFolder) GTEST_SKIP() << "run by Desktop.TheHardcopyMessageIsShownWhileItIsUp";
+  ASSERT_EQ(chdir(ProbeFolder), 0);
+  ForceHeadless(false);
+  OpenGraphics();
+  ASSERT_TRUE(WindowIsOpen());
+  SetBackground(1);
+  ClearScreen();
+  SetPenColor(15);
+  DrawLine(0, 100, 639, 100);
+  PresentScreen();
+  if (std::getenv("LYRA_DUMP_PROBE_STOP")) {
+    struct sigaction action = {};
+    action.sa_handler = [](int) { WaitForTheTest("writing"); };
+    sigaction(SIGXFSZ, &action, nullptr);
+    const rlimit none = {0, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  DumpScreen(1, 1, 0, 639, 479, 1);
+  WaitForTheTest("dumped");
+}
+
+TEST(Desktop, TheHardcopyMessageIsShownWhileItIsUp) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = 0;
+  const uint32_t red = PaletteRgb[4], blue = PaletteRgb[1];
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "while the dump writes" : "after the dump");
+    VirtualDisplay display;
+    SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
+    ScratchDirectory folder("lyra-desktop");
+    const pid_t probe = fork();
+    if (probe == 0) {
+      dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+      setenv("DISPLAY", display.Name.c_str(), 1);
+      setenv("LYRA_DUMP_PROBE", folder.Path.c_str(), 1);
+      if (stop) setenv("LYRA_DUMP_PROBE_STOP", "1", 1);
+      const char* asan = getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+      execl(self, self, "--gtest_filter=DesktopProbe.DumpsTheScreenIntoAPrintFile",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::string stage = folder.Path + (stop ? "/writing" : "/dumped");
+    for (int i = 0; i < 1000 && access(stage.c_str(), F_OK) != 0; ++i) usleep(10000);
+    EXPECT_EQ(access(stage.c_str(), F_OK), 0) << "the probe never got there";
+    std::string window = display.Xdotool("search --name '^LYRAPLOT$'");
+    window = window.substr(0, window.find('\n'));
+    const WindowPicture shot = Screenshot(display, window);
+    close(open((folder.Path + "/go").c_str(), O_CREAT | O_WRONLY, 0600));
+    waitpid(probe, nullptr, 0);
+    ASSERT_FALSE(shot.Rgb.empty());
+    int redPixels = 0, bluePixels = 0;
+    for (uint32_t rgb : shot.Rgb) redPixels += rgb == red, bluePixels += rgb == blue;
+    EXPECT_GT(bluePixels, 0) << "not the probe's screen";
+    if (stop)
+      EXPECT_GT(redPixels, 0) << "the message is not in the window";
+    else
+      EXPECT_EQ(redPixels, 0) << "the message is still in the window";
+  }
+}
+
+}  // namespace
