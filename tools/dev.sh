@@ -35,8 +35,7 @@ case "$mode" in
   debcheck) packages="$packages dpkg-dev file lintian" ;;
 esac
 if [ "$mode" = web ]; then
-  # The page's deflate for its PNG button comes from node-pako.
-  packages="$packages emscripten node-pako"
+  packages="$packages emscripten"
   if [ "${2:-}" = test ]; then
     packages="$packages chromium"
     # npm comes with Debian's nodejs as its own package, and with other
