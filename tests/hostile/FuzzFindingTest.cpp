@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "hostile/ChildProcess.h"
+
 #include "hostile/HostileFiles.h"
-#include "platform/Console.h"
 #include "platform/ShortText.h"
 #include "platform/TextFile.h"
 #include "spectrum/LoadSpectrumData.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
 #include "tool/BandResample.h"
 
 // An empty field is an empty view with no pointer behind it; copying it must
@@ -29,15 +29,16 @@ TEST(FuzzFinding, ShortTextTakesAnEmptyViewWithoutAPointer) {
 // The spectrum target's first finding, as it came: a data line whose LF is
 // an ordinary character, then an empty line, so that fields are empty.
 TEST(FuzzFinding, EmptyFieldsLoadAsZeroWithABeepEach) {
-  static std::string console;
-  console.clear();
   ResetProgramState();
-  SetConsoleSink([](const char* bytes, size_t count) { console.append(bytes, count); });
   const std::string file = SpectrumHeader(Kind::Autopower, "\r") + "20\t1\t2\n30\t2\t3\r\n\r\n";
-  OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(file.data()), file.size());
-  ReadSpectrumLines(1);
-  CloseTextFile(State.SpectrumFile);
-  SetConsoleSink(nullptr);
+  int beeps = 0;
+  {
+    ConsoleCapture console;
+    OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    ReadSpectrumLines(1);
+    CloseTextFile(State.SpectrumFile);
+    beeps = console.Beeps();
+  }
   const SpectrumSlot& slot = State.Slots[1];
   ASSERT_EQ(slot.LineCount, 13);
   // "2\n30\t2\t3" is no number: the phase of point 0 is 0.
@@ -47,7 +48,7 @@ TEST(FuzzFinding, EmptyFieldsLoadAsZeroWithABeepEach) {
   EXPECT_EQ(slot.Frequency[1], 0);
   EXPECT_EQ(slot.Level[1], 0);
   EXPECT_EQ(slot.Phase[1], 0);
-  EXPECT_EQ(CountBeeps(console), 4);
+  EXPECT_EQ(beeps, 4);
 }
 
 // The measurement target's finding: a phase of 2.2e80 degrees came out of

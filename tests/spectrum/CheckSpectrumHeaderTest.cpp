@@ -8,8 +8,8 @@
 #include "driver/CheckSpectrumHeader.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
-#include "spectrum/SpectrumFixture.h"
 #include "state/ProgramState.h"
+#include "support/SpectrumFixture.h"
 #include "support/RunLyraplot.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/SpectrumFixture.h"
+#include "support/SpectrumFixture.h"
 #include "support/RunLyraplot.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "platform/Console.h"
 #include "spectrum/LoadSpectrumData.h"
-#include "spectrum/SpectrumFixture.h"
 #include "state/ProgramState.h"
+#include "support/SpectrumFixture.h"
 #include "support/RunLyraplot.h"
 
 namespace {
