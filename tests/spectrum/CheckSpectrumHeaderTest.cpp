@@ -9,15 +9,11 @@
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
 #include "support/SpectrumFixture.h"
 #include "support/RunLyraplot.h"
 
 namespace {
-
-std::string Captured;
-void Capture(const char* bytes, size_t count) {
-  Captured.append(bytes, count);
-}
 
 TEST(CheckSpectrumHeader, TitleAndResultType) {
   struct Case {
@@ -44,7 +40,7 @@ TEST(CheckSpectrumHeader, TitleAndResultType) {
       {"ResultKeyOnly", 6, "Result type", false, "Bass driver in free air", false, false, true},
   };
   SetKeyScript("");
-  SetConsoleSink(Capture);
+  ConsoleCapture console;  // the refusals' messages
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ResetProgramState();
@@ -62,7 +58,6 @@ TEST(CheckSpectrumHeader, TitleAndResultType) {
     EXPECT_EQ(State.Slots[1].IsImpedance, c.IsImpedance);
     EXPECT_EQ(State.Slots[1].Rejected, c.Rejected);
   }
-  SetConsoleSink(nullptr);
 }
 
 // The check opens the file by the name as typed and leaves it open for

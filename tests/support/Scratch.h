@@ -33,8 +33,9 @@ struct WorkingScratchDirectory : ScratchDirectory {
 // The whole file; empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
-// Creates or replaces the file with exactly these bytes.
-void WriteFileText(const std::string& path, const std::string& bytes);
+// Creates or replaces the file with exactly these bytes; false when it could
+// not be written.
+bool WriteFileText(const std::string& path, const std::string& bytes);
 
 // Every entry of a directory with its size and modification time, to show
 // that a run created or changed nothing it was not asked to.

@@ -16,6 +16,7 @@
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
 #include "support/Scratch.h"
 #include "tool/KeyNames.h"
 #include "tool/OctWriter.h"
@@ -80,8 +81,6 @@ class RenderCommandTest : public ::testing::Test {
   const std::string& Dir = Scratch.Path;
 };
 
-static void IgnoreConsole(const char*, size_t) {}
-
 // Decodes a PNG back into colour numbers through the palette.
 bool ReadPalettePng(const std::string& path, std::vector<uint8_t>& indices) {
   png_image image{};
@@ -125,11 +124,13 @@ TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
     std::string bytes, bad;
     ASSERT_TRUE(EncodeKeyNames(keys, bytes, bad));
     SetKeyScript(bytes + std::string("\0D", 2));
-    SetConsoleSink(IgnoreConsole);
     char program[] = "lyraplot", option[] = "-p1", one[] = "ONE.OCT", two[] = "TWO.OCT";
     char* argv[] = {program, option, one, two, nullptr};
-    int code = RunViewer(4, argv);
-    SetConsoleSink(nullptr);
+    int code;
+    {
+      ConsoleCapture quiet;
+      code = RunViewer(4, argv);
+    }
     ASSERT_EQ(chdir(home), 0);
     ASSERT_EQ(code, 0);
     std::vector<uint8_t> framebuffer(FramebufferPixels(), FramebufferPixels() + 640 * 480);

@@ -15,16 +15,12 @@
 #include "platform/TextFile.h"
 #include "spectrum/LoadSpectrumData.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
 #include "support/Scratch.h"
 
 namespace {
 
 const std::string ExamplesDir = std::string(LYRA_SOURCE_DIR) + "/examples";
-
-std::string Console;
-void CaptureConsole(const char* bytes, size_t count) {
-  Console.append(bytes, count);
-}
 
 std::vector<std::string> ExampleNames(const std::string& dir) {
   std::vector<std::string> names;
@@ -54,8 +50,7 @@ TEST(ExamplesFiles, EveryExampleLoadsWithoutABeep) {
     }());
 
     ResetProgramState();
-    Console.clear();
-    SetConsoleSink(CaptureConsole);
+    ConsoleCapture console;
     SetKeyScript("");
     std::string path = ExamplesDir + "/" + name;
     SpectrumSlot& slot = State.Slots[1];
@@ -70,8 +65,7 @@ TEST(ExamplesFiles, EveryExampleLoadsWithoutABeep) {
     impedanceFiles += slot.IsImpedance;
     LoadSpectrumData(1);
     EXPECT_TRUE(slot.Loaded);
-    EXPECT_EQ(Console, "");  // no line, no beep
-    SetConsoleSink(nullptr);
+    EXPECT_EQ(console.Text(), "");  // no line, no beep
 
     // 1/24 octave bands from 10 Hz to 20 kHz, rising.
     const int points = slot.LineCount - HeaderLines;
