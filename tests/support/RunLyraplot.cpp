@@ -23,10 +23,15 @@ RunResult RunLyraplot(const std::vector<std::string>& parameters, const std::str
   return RunChild(setup);
 }
 
-ShellResult RunShell(const std::string& command) {
+ChildResult RunShellIn(const std::string& dir, const std::string& command) {
   ChildSetup setup;
   setup.Args = {"/bin/sh", "-c", command};
-  ChildResult run = RunChild(setup);
+  setup.Dir = dir;
+  return RunChild(setup);
+}
+
+ShellResult RunShell(const std::string& command) {
+  ChildResult run = RunShellIn("", command);
   return {run.ExitCode, run.Out};
 }
 

@@ -30,6 +30,8 @@ struct ShellResult {
 // Runs a shell command line and collects its standard output; the command
 // line does its own redirections.
 ShellResult RunShell(const std::string& command);
+// The same in dir, with standard error apart.
+ChildResult RunShellIn(const std::string& dir, const std::string& command);
 
 // The lines as lyraplot writes them, each ended by a line feed.
 std::string Lines(const std::vector<std::string>& lines);

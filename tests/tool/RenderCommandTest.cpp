@@ -17,6 +17,7 @@
 #include "platform/Keyboard.h"
 #include "state/ProgramState.h"
 #include "support/ConsoleCapture.h"
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 #include "tool/KeyNames.h"
 #include "tool/OctWriter.h"
@@ -67,12 +68,9 @@ class RenderCommandTest : public ::testing::Test {
   }
 
   int Run(const std::string& arguments, std::string* errors = nullptr) {
-    std::string command =
-        "cd '" + Dir + "' && " LYRATOOL_BIN " render " + arguments + " 2>'" + Dir + "/.stderr'";
-    int status = std::system(command.c_str());
-    std::string text = ReadFileText(Dir + "/.stderr");
-    if (errors != nullptr) *errors = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ChildResult run = RunShellIn(Dir, LYRATOOL_BIN " render " + arguments);
+    if (errors != nullptr) *errors = run.Err;
+    return run.ExitCode;
   }
 
   bool Exists(const std::string& name) { return access((Dir + "/" + name).c_str(), F_OK) == 0; }

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/ChildProcess.h"
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 #include "support/SpectrumFixture.h"
 
@@ -119,10 +119,7 @@ class TsCommandTest : public ::testing::Test {
   }
 
   ToolRun Tool(const std::string& arguments) {
-    ChildSetup setup;
-    setup.Args = {"/bin/sh", "-c", "'" LYRATOOL_BIN "' ts " + arguments};
-    setup.Dir = Dir;
-    ChildResult run = RunChild(setup);
+    ChildResult run = RunShellIn(Dir, "'" LYRATOOL_BIN "' ts " + arguments);
     return {run.ExitCode, run.Out, run.Err};
   }
 

@@ -16,6 +16,7 @@
 #include "spectrum/LoadSpectrumData.h"
 #include "state/ProgramState.h"
 #include "support/ConsoleCapture.h"
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -82,11 +83,11 @@ TEST(ExamplesFiles, EveryExampleLoadsWithoutABeep) {
 }
 
 TEST(ExamplesFiles, TheGeneratorMakesTheCommittedFiles) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  if (FindProgram("python3").empty()) GTEST_SKIP() << "no python3";
   ScratchDirectory scratch("lyraexamples");
   ASSERT_FALSE(scratch.Path.empty());
   const std::string& dir = scratch.Path;
-  ASSERT_EQ(std::system(("python3 " LYRA_SOURCE_DIR "/tools/make_examples.py " + dir).c_str()), 0);
+  ASSERT_EQ(RunShell("python3 " LYRA_SOURCE_DIR "/tools/make_examples.py " + dir).Status, 0);
   EXPECT_EQ(ExampleNames(dir), ExampleNames(ExamplesDir));
   for (const std::string& name : ExampleNames(ExamplesDir))
     EXPECT_EQ(ReadFileText(dir + "/" + name), ReadFileText(ExamplesDir + "/" + name)) << name;
