@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "../tool/PngTestReader.h"
+#include "support/PngTestReader.h"
 #include "HardcopyTestSupport.h"
 #include "driver/Startup.h"
 #include "platform/Graphics.h"

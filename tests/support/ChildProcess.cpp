@@ -325,4 +325,3 @@ std::string SanitizerReport(const std::string& err) {
   }
   return {};
 }
-

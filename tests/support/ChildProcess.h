@@ -52,9 +52,9 @@ class RunningChild {
   RunningChild(const RunningChild&) = delete;
   RunningChild& operator=(const RunningChild&) = delete;
 
-  bool Alive();                        // still running
-  void Press(const std::string& keys); // writes keys to its input now
-  void CloseInput();                   // its input ends (a pipe only)
+  bool Alive();                         // still running
+  void Press(const std::string& keys);  // writes keys to its input now
+  void CloseInput();                    // its input ends (a pipe only)
   // Feeds the setup's steps, closes a pipe input, collects the output and
   // waits for the end, at most until the time bound.
   ChildResult Finish();

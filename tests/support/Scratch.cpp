@@ -48,6 +48,10 @@ WorkingScratchDirectory::~WorkingScratchDirectory() {
   if (Path == "/tmp") Path.clear();  // never made: nothing of ours to remove
 }
 
+bool FileExists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
 std::string ReadFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -30,6 +30,8 @@ struct WorkingScratchDirectory : ScratchDirectory {
   std::string Previous;
 };
 
+// Whether anything exists by that name.
+bool FileExists(const std::string& path);
 // The whole file; empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);

@@ -1,8 +1,6 @@
 // lyratool render: the viewer's own screen after a list of keys, as a PNG.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "platform/Keyboard.h"
 #include "state/ProgramState.h"
 #include "support/ConsoleCapture.h"
+#include "support/PngTestReader.h"
 #include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 #include "tool/KeyNames.h"
@@ -81,19 +80,12 @@ class RenderCommandTest : public ::testing::Test {
 
 // Decodes a PNG back into colour numbers through the palette.
 bool ReadPalettePng(const std::string& path, std::vector<uint8_t>& indices) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  if (image.width != 640 || image.height != 480) return false;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  DecodedPng png;
+  if (!DecodePng(path, png) || png.Width != 640 || png.Height != 480) return false;
   indices.assign(640 * 480, 255);
   for (size_t i = 0; i < indices.size(); i++) {
-    uint32_t colour =
-        (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
     for (uint8_t n = 0; n < 16; n++) {
-      if (PaletteRgb[n] == colour) indices[i] = n;
+      if (PaletteRgb[n] == png.Rgb[i]) indices[i] = n;
     }
   }
   return true;
