@@ -11,6 +11,7 @@
 #include <numbers>
 #include <string>
 
+#include "analysis/AnalyseImpedance.h"
 #include "analysis/ComputeTSParameters.h"
 #include "analysis/NetworkElements.h"
 #include "display/DrawFrame.h"
@@ -50,7 +51,7 @@ void BM_AnalyseImpedance(benchmark::State& state) {
   FillWoofer(1);
   TSAnalysis analysis;
   for (auto _ : state) {
-    AnalyseImpedance(1, analysis);
+    AnalyseImpedance(State.Slots[1], analysis);
     benchmark::DoNotOptimize(analysis);
   }
 }
@@ -64,7 +65,7 @@ void BM_AnalyseWithSimulatedCurve(benchmark::State& state) {
   TSAnalysis analysis;
   double simulated[PointCapacity];
   for (auto _ : state) {
-    AnalyseImpedance(1, analysis);
+    AnalyseImpedance(State.Slots[1], analysis);
     for (int k = 0; k < PointCapacity; ++k) {
       simulated[k] = NetworkImpedance(State.Slots[1].Frequency[k], analysis.Values);
     }

@@ -9,6 +9,7 @@
 
 #include "driver/CheckSpectrumHeader.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "spectrum/ReadSpectrumLines.h"
 #include "state/ProgramState.h"
 
 static std::string FullFile() {
@@ -56,7 +57,7 @@ static void BM_LoadLinesFromMemory(benchmark::State& state) {
   ResetProgramState();
   for (auto _ : state) {
     OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    ReadSpectrumLines(1);
+    ReadSpectrumLines(State.SpectrumFile, State.Slots[1]);
     CloseTextFile(State.SpectrumFile);
     benchmark::DoNotOptimize(State.Slots[1].Level[PointCapacity - 1]);
   }

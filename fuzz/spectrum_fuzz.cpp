@@ -1,22 +1,12 @@
-// The header check and the data loading of a spectrum file, fed from memory
-// as start-up and the first F1 would read it from disk.
+// The header and the data lines of a spectrum file, read from memory by the
+// readers that start-up and the first F1 use on the file on disk.
 #include <cmath>
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "driver/CheckSpectrumHeader.h"
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
-#include "spectrum/LoadSpectrumData.h"
+#include "spectrum/ReadSpectrumHeader.h"
+#include "spectrum/ReadSpectrumLines.h"
 #include "state/ProgramState.h"
-
-static void Discard(const char*, size_t) {}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetConsoleSink(Discard);
-  SetKeyScript({});  // every key wait of a refusal ends at once
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetProgramState();
@@ -25,17 +15,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slot.FileName.Assign("FUZZ.OCT");
 
   OpenTextMemory(State.SpectrumFile, data, size);
-  ReadSpectrumHeader(1);
+  const HeaderVerdict verdict = ReadSpectrumHeader(State.SpectrumFile, slot);
   CloseTextFile(State.SpectrumFile);
+  Check(verdict <= (HeaderForeign | HeaderBadStructure), "a verdict the viewer knows");
   Check(!(slot.IsAutopower && slot.IsImpedance), "one result type at most");
-  Check(slot.Rejected || slot.IsAutopower || slot.IsImpedance,
+  Check(verdict != HeaderAccepted || slot.IsAutopower || slot.IsImpedance,
         "an accepted file has a result type");
 
   // The loader meets refused files too, so that a header mistake cannot hide
   // a fault in the line loop.
   OpenTextMemory(State.SpectrumFile, data, size);
-  ReadSpectrumLines(1);
+  const SpectrumLines lines = ReadSpectrumLines(State.SpectrumFile, slot);
   CloseTextFile(State.SpectrumFile);
+  Check(lines.BadFields >= 0 && lines.BadFields <= 3 * PointCapacity,
+        "at most three bad fields a point");
+  Check(!lines.Overflowed || slot.LineCount == HeaderLines + PointCapacity,
+        "only a full slot overflows");
   Check(slot.LineCount >= 0 && slot.LineCount <= HeaderLines + PointCapacity,
         "LineCount stays within the stored points");
   for (int k = 0; k < slot.LineCount - HeaderLines; ++k) {

@@ -22,7 +22,7 @@ _lyratool() {
     local options glob='*' valued='--kind --bands --title --keys --out --re --range --plot --sd --box --added-mass'
     case ${COMP_WORDS[1]} in
         ts) options='--json --csv' glob='*.[Oo][Cc][Tt]' ;;
-        fit) options='--json --csv --re --range --plot --added-mass --box --sd' ;;
+        fit) options='--json --csv --re --range --plot --force --added-mass --box --sd' ;;
         prt2png) options='--screen --force' glob='*.[Pp][Rr][Tt]' ;;
         convert) options='--kind --bands --title --force' ;;
         render) options='--keys --out --force -p0 -p1' glob='*.[Oo][Cc][Tt]' ;;

@@ -12,6 +12,9 @@
 #   tools/dev.sh debcheck   builds it and checks it: contents, manual pages, desktop
 #                           entry, lintian, and an install, a run and a removal
 #                           with dpkg (on this machine: it must be a spare one)
+#   tools/dev.sh web        builds the web page into build-web/site/ with emscripten
+#   tools/dev.sh web serve  builds it and serves it on http://127.0.0.1:8000/
+#   tools/dev.sh web test   builds it and runs the browser tests in headless Chromium
 # LYRA_JOBS sets the number of parallel build and test jobs (default: all processors).
 set -eu
 
@@ -31,6 +34,16 @@ case "$mode" in
   deb) packages="$packages dpkg-dev file" ;;
   debcheck) packages="$packages dpkg-dev file lintian" ;;
 esac
+if [ "$mode" = web ]; then
+  # The page's deflate for its PNG button comes from node-pako.
+  packages="$packages emscripten node-pako"
+  if [ "${2:-}" = test ]; then
+    packages="$packages chromium"
+    # npm comes with Debian's nodejs as its own package, and with other
+    # builds of Node.js inside theirs.
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+  fi
+fi
 
 missing=""
 for package in $packages; do
@@ -80,6 +93,32 @@ case "$mode" in
     build fuzz
     fuzz/run.sh build-fuzz "${LYRA_FUZZ_SECONDS:-45}"
     ;;
+  web)
+    # emscripten's own JavaScript tools need Debian's Node.js modules, which
+    # a Node.js from elsewhere does not look for.
+    export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+    emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DLYRA_WERROR=ON >/dev/null
+    cmake --build build-web -j "$jobs"
+    echo "dev.sh: the page is in build-web/site/ ($(du -sb build-web/site | cut -f1) bytes)" >&2
+    case "${2:-}" in
+      "") ;;
+      serve)
+        echo "dev.sh: serving build-web/site/ on http://127.0.0.1:8000/ (Ctrl-C ends)" >&2
+        exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+        ;;
+      test)
+        # The browser tests compare the page with lyratool's own screens.
+        build test
+        (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
+        LYRA_SITE="$top/build-web/site" LYRATOOL="$top/build/lyratool" LYRAPLOT="$top/build/lyraplot" \
+          node --test web/test/page.test.mjs
+        ;;
+      *)
+        echo "usage: tools/dev.sh web [serve|test]" >&2
+        exit 2
+        ;;
+    esac
+    ;;
   bench)
     build bench
     build-bench/lyra_bench
@@ -104,7 +143,7 @@ case "$mode" in
     fi
     ;;
   *)
-    echo "usage: tools/dev.sh run|test|sanitize|fuzz|bench|format|deb|debcheck" >&2
+    echo "usage: tools/dev.sh run|test|sanitize|fuzz|bench|format|deb|debcheck|web [serve|test]" >&2
     exit 2
     ;;
 esac

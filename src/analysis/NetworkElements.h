@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "analysis/ComputeTSParameters.h"
+#include "analysis/TSParameters.h"
 
 // Cls (uF), Rls (ohm) and Lls (mH) from Fmax, Rdc, Qmec and Qele.
 void ComputeNetworkElements(TSParameters& values);

@@ -29,25 +29,24 @@ void OverlaySimulatedImpedance(int16_t slot, const TSParameters& values) {
               LeftText, MiddleText, row.Text);
   }
 
-  SpectrumSlot& s = State.Slots[slot];
+  const SpectrumSlot& s = State.Slots[slot];
   int count = s.LineCount - HeaderLines;
   if (count < 0) count = 0;
   if (count > PointCapacity) count = PointCapacity;
 
-  double savedLevel[PointCapacity];
-  for (int k = 0; k < count; ++k) savedLevel[k] = s.Level[k];
+  double simulated[PointCapacity];
   for (int k = 0; k < count; ++k) {
     double z = NetworkImpedance(s.Frequency[k], values);
     // A frequency that gives no finite magnitude keeps the measured value:
     // the curve must not carry a value that has no place on the screen.
-    if (std::isfinite(z)) s.Level[k] = z;
+    simulated[k] = std::isfinite(z) ? z : s.Level[k];
   }
 
   SetPenColor(State.ForeColor);
   SetPenStyle(SolidLine, 0);
-  PlotCurve(slot);
+  // In the phase view the overlay follows the view as the measured curve
+  // does, and shows the measured phase.
+  PlotCurve(s, State.PhaseView ? s.Phase : simulated);
   SetPenColor(State.ForeColor);
   SetPenStyle(SolidLine, 0);
-
-  for (int k = 0; k < count; ++k) s.Level[k] = savedLevel[k];
 }

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
-#include "analysis/ComputeTSParameters.h"
+#include "analysis/TSParameters.h"
 
 // The network drawing at the right of the panel, and the simulated curve in
-// ForeColor over the measured one. Level holds the simulated magnitudes only
-// while the curve is drawn; afterwards it is the measured values again.
+// ForeColor over the measured one. Changes nothing of the slot.
 void OverlaySimulatedImpedance(int16_t slot, const TSParameters& values);

@@ -8,9 +8,10 @@
 // show as "NaN", "+Inf" and "-Inf".
 #include "display/NumberToText.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/DecimalChars.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ void AppendReal(ShortText& text, double value, int width, int decimals) {
 
   // Shortest form: "d.ddde+XX" or "de-XX".
   char scientific[40];
-  auto result = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(value),
-                              std::chars_format::scientific);
+  auto result =
+      WriteShortestScientific(scientific, scientific + sizeof scientific - 1, std::fabs(value));
   *result.ptr = 0;       // to_chars leaves the text unterminated
   char significant[20];  // 17 digits at most
   int count = 0;

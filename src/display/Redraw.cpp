@@ -14,7 +14,7 @@ void Redraw() {
     if (!State.Slots[n].Shown) continue;
     LoadSpectrumData(n);
     UseSlotPen(n);
-    PlotCurve(n);
+    PlotCurve(State.Slots[n], ShownValues(State.Slots[n]));
   }
   SetPenColor(State.ForeColor);
   SetPenStyle(SolidLine, 0xFFFF);

@@ -33,7 +33,7 @@ static bool NamesSpectrumFile(const char* parameter) {
   return true;
 }
 
-void AcceptFileArguments(int argc, char** argv) {
+bool AcceptFileArguments(int argc, char** argv) {
   int parameterCount = argc > 0 ? argc - 1 : 0;
   int nameCount = parameterCount - State.OptionCount;
   State.CurrentSlot = 1;
@@ -44,7 +44,7 @@ void AcceptFileArguments(int argc, char** argv) {
   } else {
     State.FileCount = static_cast<int16_t>(nameCount > 0 ? nameCount : 0);
   }
-  if (State.FileCount == 0) ShowConsoleMessage(NoFileName, State.CurrentSlot);
+  if (State.FileCount == 0) return ShowConsoleMessage(NoFileName, State.CurrentSlot);
 
   while (State.CurrentSlot <= State.FileCount) {
     int16_t slot = State.CurrentSlot;
@@ -54,12 +54,11 @@ void AcceptFileArguments(int argc, char** argv) {
     if (number > parameterCount) break;  // only with a saturated OptionCount
     TakeParameter(slot, argv[number]);
 
-    if (NamesSpectrumFile(State.Slots[slot].OpenPath)) {
-      CheckSpectrumHeader(slot);
-    } else {
-      ShowConsoleMessage(InvalidFileName, slot);
-    }
+    const bool goesOn = NamesSpectrumFile(State.Slots[slot].OpenPath)
+                            ? CheckSpectrumHeader(slot)
+                            : ShowConsoleMessage(InvalidFileName, slot);
     if (State.SpectrumFile.IsOpen) CloseTextFile(State.SpectrumFile);
+    if (!goesOn) return false;
 
     if (State.Slots[slot].Rejected) {
       --State.FileCount;
@@ -68,4 +67,5 @@ void AcceptFileArguments(int argc, char** argv) {
     }
     ++State.CurrentSlot;
   }
+  return true;
 }

@@ -31,61 +31,68 @@ static void WaitForKey() {
   }
 }
 
-// Writes the pieces as one line. A file name of up to 255 characters makes a
-// message longer than a ShortText holds; it is written whole.
-static void WriteLine(std::string_view a, std::string_view b = "", std::string_view c = "") {
-  char line[3 * 256];
-  size_t length = 0;
+// Sets line to the pieces, one after the other.
+static void Compose(MessageLine& line, std::string_view a, std::string_view b = "",
+                    std::string_view c = "") {
+  line.Length = 0;
   for (std::string_view piece : {a, b, c}) {
-    size_t count = piece.size() < sizeof line - length ? piece.size() : sizeof line - length;
-    piece.copy(line + length, count);
-    length += count;
+    size_t room = sizeof line.Chars - line.Length;
+    size_t count = piece.size() < room ? piece.size() : room;
+    piece.copy(line.Chars + line.Length, count);
+    line.Length += count;
   }
-  WriteConsoleLine(std::string_view(line, length));
 }
 
-void ShowConsoleMessage(uint8_t kind, int16_t slot) {
+void FormatConsoleMessage(uint8_t kind, std::string_view name, MessageLine& line) {
+  switch (kind) {
+    case NoFileName:
+      Compose(line, "Error: no filename given! correct usage:");
+      break;
+    case InvalidFileName:
+      Compose(line, "Error: ", name, " is no valid filename -> file ignored! Correct usage:");
+      break;
+    case TooManyFiles:
+      Compose(line, "Error: too many arguments passed over, only 6 files accepted!");
+      break;
+    case ForeignFile:
+      Compose(line, "Error: data of file ", name, " not created with TAMRIX.EXE -> file ignored");
+      break;
+    case BadStructure:
+      Compose(line, "Error: incorrect data structure -> file ", name, " ignored");
+      break;
+    case MixedKinds:
+      Compose(line, "Warning: Autopower and Impedance data cannot be displayed in paralell!");
+      break;
+    default:
+      line.Length = 0;
+      break;
+  }
+}
+
+bool ShowConsoleMessage(uint8_t kind, int16_t slot) {
   std::string_view name = "";
   if (slot >= 1 && slot <= SlotCount) name = State.Slots[slot].FileName.View();
 
-  switch (kind) {
-    case NoFileName:
-      WriteLine("Error: no filename given! correct usage:");
-      break;
-    case InvalidFileName:
-      WriteLine("Error: ", name, " is no valid filename -> file ignored! Correct usage:");
-      break;
-    case TooManyFiles:
-      WriteLine("Error: too many arguments passed over, only 6 files accepted!");
-      break;
-    case ForeignFile:
-      WriteLine("Error: data of file ", name, " not created with TAMRIX.EXE -> file ignored");
-      break;
-    case BadStructure:
-      WriteLine("Error: incorrect data structure -> file ", name, " ignored");
-      break;
-    case MixedKinds:
-      WriteLine("Warning: Autopower and Impedance data cannot be displayed in paralell!");
-      break;
-    default:
-      break;
-  }
+  MessageLine line;
+  FormatConsoleMessage(kind, name, line);
+  if (line.Length > 0) WriteConsoleLine(line.View());
 
   // The last candidate refused with nothing accepted before it leaves no file
   // to work with: from here on it ends as if no name had been given.
   bool noFileLeft = kind == NoFileName || (kind == InvalidFileName && State.FileCount == 1);
 
   if (kind == NoFileName || kind == InvalidFileName || kind == TooManyFiles || kind == Help) {
-    for (std::string_view line : UsageBlock) WriteLine(line);
+    for (std::string_view line : UsageBlock) WriteConsoleLine(line);
     WaitForKey();
   }
-  if (noFileLeft) ExitProgram(ExitNoFileName);
+  if (noFileLeft) return false;
   if ((kind == InvalidFileName || kind == ForeignFile || kind == BadStructure) && slot >= 1 &&
       slot <= SlotCount) {
     State.Slots[slot].Rejected = true;
   }
   if (kind == BadStructure || kind == MixedKinds) {
-    WriteLine(PressAnyKey);
+    WriteConsoleLine(PressAnyKey);
     WaitForKey();
   }
+  return true;
 }

@@ -2,7 +2,9 @@
 // Every message the program writes on the text console before the graphics
 // screen opens.
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 enum : uint8_t {
   NoFileName = 0, InvalidFileName = 1, TooManyFiles = 2, ForeignFile = 3,
@@ -10,6 +12,17 @@ enum : uint8_t {
 };
 
 // slot names the file for InvalidFileName, ForeignFile and BadStructure.
-// Ends the program with exit code 255 for NoFileName, and for
-// InvalidFileName when FileCount is 1.
-void ShowConsoleMessage(uint8_t kind, int16_t slot);
+// False for NoFileName, and for InvalidFileName when FileCount is 1: no file
+// is left, and the program ends with exit code 255 (ExitNoFileName).
+bool ShowConsoleMessage(uint8_t kind, int16_t slot);
+
+// A message's first line, the one that says what is wrong, without the
+// usage text or the prompt that may follow it. A file name of up to 255
+// characters makes it longer than a ShortText holds.
+struct MessageLine {
+  char Chars[3 * 256];
+  size_t Length = 0;
+  std::string_view View() const { return {Chars, Length}; }
+};
+// Empty for Help, which has no line of its own.
+void FormatConsoleMessage(uint8_t kind, std::string_view name, MessageLine& line);

@@ -22,7 +22,11 @@ int RunViewer(int argc, char** argv) {
   SetStartValues();
   ParseOptions(argc, argv);
   ClearConsole();  // wipes the usage text a help option showed
-  AcceptFileArguments(argc, argv);
+  if (!AcceptFileArguments(argc, argv)) {
+    FlushConsole();
+    ShutdownPlatform();
+    return ExitNoFileName;
+  }
   ChooseDataKind();
   FlushConsole();
   InitDisplay();

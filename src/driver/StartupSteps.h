@@ -9,7 +9,7 @@ void SetStartValues();
 // Options anywhere on the command line; -h and -? show the usage text.
 void ParseOptions(int argc, char** argv);
 // Fills slots 1 to FileCount from the file names, each checked and refused
-// files reported; ends the program with 255 when no name is left.
-void AcceptFileArguments(int argc, char** argv);
+// files reported. False when no name is left: the program ends with 255.
+bool AcceptFileArguments(int argc, char** argv);
 // MixedTypes and DataKind from the accepted slots; warns of mixed kinds.
 void ChooseDataKind();

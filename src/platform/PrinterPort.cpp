@@ -1,7 +1,13 @@
 #include "platform/PrinterPort.h"
 
 #include <fcntl.h>
+#if __has_include(<linux/lp.h>)
 #include <linux/lp.h>
+#else
+// Systems without Linux's printer driver (the web page's) have no printer
+// device either, so the query below is never reached there.
+#define LPGETSTATUS 0x060b
+#endif
 #include <sys/ioctl.h>
 #include <unistd.h>
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/MemoryFiles.h"
 #include "platform/RuntimeError.h"
 
 namespace {
@@ -61,6 +62,11 @@ void Start(TextFile& file) {
 }  // namespace
 
 int16_t OpenTextFile(TextFile& file, const char* path) {
+  if (const MemoryFile* held = FindMemoryFile(path)) {
+    OpenTextMemory(file, held->Bytes, held->Count);
+    file.Name.Assign(path);
+    return 0;
+  }
   file.Name.Assign(path);
   // Only a regular file counts. A device or a FIFO is refused before it is
   // opened, since opening one can have effects of its own (a tape rewinds,

@@ -23,7 +23,8 @@ struct TextFile {
   ShortText Name;                     // for the run-time error report
 };
 
-// 0 on success, else the DOS error number. A name that is not a regular file
+// 0 on success, else the DOS error number. A name held in memory
+// (MemoryFiles.h) is opened from there. A name that is not a regular file
 // (a directory, a device, a FIFO) is refused unopened with AccessDenied (5).
 int16_t OpenTextFile(TextFile& file, const char* path);
 void OpenTextMemory(TextFile& file, const uint8_t* bytes, size_t count);

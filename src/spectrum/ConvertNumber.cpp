@@ -3,6 +3,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "platform/DecimalChars.h"
 #include "state/ProgramState.h"
 
 static bool IsDigit(char c) {
@@ -102,7 +103,7 @@ double ParseDecimalNumber(std::string_view text, int16_t* badPosition) {
   // whatever it reads is the whole number.
   const char* first = text.data() + (text[start] == '+' ? start + 1 : start);
   double value = 0;
-  std::from_chars_result result = std::from_chars(first, text.data() + size, value);
+  std::from_chars_result result = ReadDecimalDouble(first, text.data() + size, value);
   if (result.ec == std::errc::result_out_of_range) {
     std::string_view mantissa = text.substr(mantissaStart, mantissaEnd - mantissaStart);
     if (TooLarge(mantissa, text.substr(mantissaEnd))) return fail(start);

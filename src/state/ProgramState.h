@@ -33,7 +33,6 @@ struct SpectrumSlot {
 
 struct ProgramState {
   TextFile SpectrumFile;   // open from a header check until start-up closes it, and during a load
-  ShortText LineBuffer;    // the data line being split
   ShortText ScratchText;   // general scratch text; nothing relies on it between operations
   int16_t CurrentSlot;     // slot being filled at start-up; later the slot last loaded for range or analysis
   int16_t FileCount;       // accepted files, 0 to 6, in slots 1 to FileCount

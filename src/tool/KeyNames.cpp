@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/KeyCodes.h"
+
 namespace {
 
 struct NamedKey {
@@ -11,9 +13,11 @@ struct NamedKey {
 };
 
 const NamedKey NamedKeys[] = {
-    {"Up", 72, 0},    {"Down", 80, 0}, {"Left", 75, 0}, {"Right", 77, 0},    {"Home", 71, 0},
-    {"End", 79, 0},   {"PgUp", 73, 0}, {"PgDn", 81, 0}, {"Ins", 82, 0},      {"Del", 83, 0},
-    {"Enter", 0, 13}, {"Esc", 0, 27},  {"Tab", 0, 9},   {"Backspace", 0, 8}, {"Space", 0, ' '},
+    {"Up", ScanUp, 0},       {"Down", ScanDown, 0},          {"Left", ScanLeft, 0},
+    {"Right", ScanRight, 0}, {"Home", ScanHome, 0},          {"End", ScanEnd, 0},
+    {"PgUp", ScanPageUp, 0}, {"PgDn", ScanPageDown, 0},      {"Ins", ScanInsert, 0},
+    {"Del", ScanDelete, 0},  {"Enter", 0, KeyEnter},         {"Esc", 0, KeyEscape},
+    {"Tab", 0, KeyTab},      {"Backspace", 0, KeyBackspace}, {"Space", 0, ' '},
 };
 
 // "F1".."F10" gives 1..10, anything else 0.
@@ -42,13 +46,13 @@ bool EncodeKeyNames(std::string_view names, std::string& bytes, std::string& bad
     int function = FunctionKeyNumber(name);
     if (function != 0) {
       bytes += '\0';
-      bytes += static_cast<char>(58 + function);  // F1 is 59
+      bytes += static_cast<char>(ScanF1 + function - 1);
       continue;
     }
     if (name.size() > 2 && name.substr(0, 2) == "S-" &&
         (function = FunctionKeyNumber(name.substr(2))) != 0) {
       bytes += '\0';
-      bytes += static_cast<char>(83 + function);  // Shift-F1 is 84
+      bytes += static_cast<char>(ScanShiftF1 + function - 1);
       continue;
     }
     bool found = false;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/DecimalChars.h"
+
 namespace {
 
 // How the fields of a line are separated. Decided by the first data line
@@ -411,7 +413,7 @@ bool ParseDecimal(std::string_view field, bool decimalComma, double& value) {
   }
   if (pos != length) return false;
   double parsed = 0;
-  auto [end, ec] = std::from_chars(buffer, buffer + out, parsed);
+  auto [end, ec] = ReadDecimalDouble(buffer, buffer + out, parsed);
   if (ec != std::errc() || end != buffer + out || !std::isfinite(parsed)) return false;
   value = parsed;
   return true;

@@ -6,39 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
-#include "driver/CheckSpectrumHeader.h"
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
+#include "driver/ShowConsoleMessage.h"
 #include "platform/TextFile.h"
-#include "spectrum/LoadSpectrumData.h"
-#include "state/ProgramState.h"
 
 namespace {
-
-std::string Captured;  // console bytes of the viewer's code while it reads
-
-void CaptureConsole(const char* bytes, size_t count) {
-  Captured.append(bytes, count);
-}
-
-// The viewer's messages without its prompts and its usage text, which speak
-// to a viewer user, not to a lyratool user.
-std::string MessagesOf(const std::string& console) {
-  std::string result;
-  size_t pos = 0;
-  while (pos < console.size()) {
-    size_t end = console.find('\n', pos);
-    if (end == std::string::npos) end = console.size();
-    std::string line = console.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.rfind("Error", 0) == 0 || line.rfind("Warning", 0) == 0) {
-      if (!result.empty()) result += "; ";
-      result += line;
-    }
-  }
-  return result;
-}
 
 bool CanOpen(const std::string& path, std::string& error) {
   int fd = open(path.c_str(), O_RDONLY);
@@ -53,49 +26,72 @@ bool CanOpen(const std::string& path, std::string& error) {
   return regular;
 }
 
+void AddMessage(OctFileRead& read, uint8_t kind, const SpectrumSlot& slot) {
+  MessageLine line;
+  FormatConsoleMessage(kind, slot.FileName.View(), line);
+  read.Messages.emplace_back(line.View());
+}
+
 }  // namespace
+
+bool ReadOctSlot(const std::string& path, int16_t kind, SpectrumSlot& slot, OctFileRead& read,
+                 std::string& error) {
+  read = OctFileRead{};
+  slot = SpectrumSlot{};
+  for (char c : path) slot.FileName.Append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  TextFile file;
+  if (OpenTextFile(file, path.c_str()) != 0) {
+    error = "cannot open " + path;
+    return false;
+  }
+  read.Verdict = ReadSpectrumHeader(file, slot);
+  if (read.Verdict & HeaderForeign) AddMessage(read, ForeignFile, slot);
+  if (read.Verdict & HeaderBadStructure) AddMessage(read, BadStructure, slot);
+  const bool wanted = kind == NoKind || (kind == AutopowerKind && slot.IsAutopower) ||
+                      (kind == ImpedanceKind && slot.IsImpedance);
+  CloseTextFile(file);
+  if (read.Verdict != HeaderAccepted || !wanted) return true;
+  // The data lines are read from the start of the file, as the viewer loads it.
+  if (OpenTextFile(file, path.c_str()) != 0) {
+    error = "cannot open " + path;
+    return false;
+  }
+  read.Lines = ReadSpectrumLines(file, slot);
+  read.LinesRead = true;
+  CloseTextFile(file);
+  return true;
+}
 
 bool ReadOctFile(const std::string& path, bool& autopower, std::vector<BandValue>& bands,
                  std::string& error) {
   bands.clear();
   if (!CanOpen(path, error)) return false;
-
-  ResetProgramState();
-  // The header check may wait for a key after a message: let it go on at once.
-  SetKeyScript("");
-  Captured.clear();
-  SetConsoleSink(CaptureConsole);
-  // More than one file on the viewer's command line, so that a refusal never
-  // ends the program.
-  State.FileCount = SlotCount;
-  State.CurrentSlot = 1;
-  SpectrumSlot& slot = State.Slots[1];
-  slot.FileName.Clear();
-  for (char c : path) slot.FileName.Append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
-  slot.OpenPath = path.c_str();
-  CheckSpectrumHeader(1);
-  if (State.SpectrumFile.IsOpen) CloseTextFile(State.SpectrumFile);
-  if (slot.Rejected) {
-    SetConsoleSink(nullptr);
-    slot.OpenPath = nullptr;
-    std::string messages = MessagesOf(Captured);
+  // A slot is larger than a stack frame should be.
+  auto slot = std::make_unique<SpectrumSlot>();
+  OctFileRead read;
+  if (!ReadOctSlot(path, NoKind, *slot, read, error)) return false;
+  if (read.Verdict != HeaderAccepted) {
+    std::string messages;
+    for (const std::string& message : read.Messages) {
+      if (!messages.empty()) messages += "; ";
+      messages += message;
+    }
     error = path + " is refused by the viewer" + (messages.empty() ? "" : ": " + messages);
     return false;
   }
-  Captured.clear();
-  LoadSpectrumData(1);
-  SetConsoleSink(nullptr);
-  slot.OpenPath = nullptr;  // path belongs to the caller
-  size_t beeps = 0;
-  for (char c : Captured) beeps += c == '\a';
-  if (beeps > 0) {
-    error = path + ": " + std::to_string(beeps) +
+  if (read.Lines.BadFields > 0) {
+    error = path + ": " + std::to_string(read.Lines.BadFields) +
             " fields of its data lines are not numbers the viewer reads";
     return false;
   }
-  autopower = slot.IsAutopower;
-  int points = slot.LineCount - HeaderLines;
+  if (read.Lines.Overflowed) {
+    error = path + ": more data lines than the " + std::to_string(PointCapacity) +
+            " points the viewer reads";
+    return false;
+  }
+  autopower = slot->IsAutopower;
+  int points = slot->LineCount - HeaderLines;
   for (int k = 0; k < points; k++)
-    bands.push_back({slot.Frequency[k], slot.Level[k], slot.Phase[k]});
+    bands.push_back({slot->Frequency[k], slot->Level[k], slot->Phase[k]});
   return true;
 }

@@ -3,15 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "spectrum/SpectrumFormat.h"
+
 namespace {
 
 constexpr size_t LineLimit = 255;  // the viewer keeps no more of a line
-
-const char SignatureLine[] = "#This file contains data created by TAMRIX.EXE";
-const char AutopowerType[] = "Autopower Spectrum [dB]";
-const char ImpedanceType[] = "Impedance Spectrum [Ohm]";
-const char AutopowerColumns[] = "F [Hz]\tAmpl [dB]\tPhase [\xF8]";
-const char ImpedanceColumns[] = "F [Hz]\tImp [Ohm]\tPhase [\xF8]";
 
 constexpr int FrequencyDecimals = 3;
 constexpr int MagnitudeDecimals = 4;
@@ -64,7 +60,7 @@ std::string FormatOctFile(const OctDescription& description, const std::vector<B
   std::string text;
   text.reserve(600 + bands.size() * 32);
   AddLine(text, SignatureLine, crlf);
-  AddLine(text, "Title " + HeaderText(description.Title, LineLimit - 6), crlf);
+  AddLine(text, std::string(TitleKey) + " " + HeaderText(description.Title, LineLimit - 6), crlf);
   AddLine(text, "Converted by lyratool from " + HeaderText(description.SourceName, LineLimit),
           crlf);
   AddLine(text,
@@ -76,7 +72,8 @@ std::string FormatOctFile(const OctDescription& description, const std::vector<B
                     : Hertz(bands.front().FrequencyHz) + " to " + Hertz(bands.back().FrequencyHz);
   AddLine(text, "Band count: " + std::to_string(bands.size()) + ", " + range, crlf);
   AddLine(text,
-          std::string("Result type ") + (description.Autopower ? AutopowerType : ImpedanceType),
+          std::string(ResultTypeKey) + " " +
+              std::string(description.Autopower ? AutopowerResult : ImpedanceResult),
           crlf);
   AddLine(text,
           "Source: " + std::to_string(description.SourcePoints) + " points, " +

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
+#include "platform/Platform.h"
 #include "tool/Commands.h"
 #include "tool/KeyNames.h"
 #include "tool/LongOption.h"
@@ -80,20 +80,6 @@ void ReportBeeps() {
   if (BeepCount == 1) std::fputs("lyratool render: the viewer beeped once\n", stderr);
   if (BeepCount > 1)
     std::fprintf(stderr, "lyratool render: the viewer beeped %zu times\n", BeepCount);
-}
-
-bool ViewerRunning = false;
-
-// The viewer ends the process itself where it would end the program (a
-// start-up message with exit code 255, a run-time error with its number);
-// its exit code is then lyratool's, and this says why no picture came.
-void ReportViewerEnd() {
-  if (!ViewerRunning) return;
-  ReportBeeps();
-  std::fputs(
-      "lyratool render: the viewer ended the program before its command loop finished; "
-      "no picture written\n",
-      stderr);
 }
 
 }  // namespace
@@ -165,23 +151,24 @@ int RenderCommand(int argc, char** argv) {
   SetConsoleSink(ConsoleToStderr);
   BeepCount = 0;
   ConsoleLine.clear();
-  static bool handlerSet = false;
-  if (!handlerSet) handlerSet = std::atexit(ReportViewerEnd) == 0;
   std::vector<char*> viewerArgv;
   for (std::string& argument : viewerArguments) viewerArgv.push_back(argument.data());
   viewerArgv.push_back(nullptr);
-  ViewerRunning = true;
-  int code = RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data());
-  ViewerRunning = false;
+  // The viewer's own end (no usable file: 255) comes back as its exit code;
+  // a run-time error ends the process with its number and message.
+  const int code = RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data());
   SetConsoleSink(nullptr);
   dup2(savedStdin, STDIN_FILENO);
   dup2(savedStdout, STDOUT_FILENO);
   close(savedStdin);
   close(savedStdout);
   ReportBeeps();
-  if (code != 0) {
-    std::fprintf(stderr, "lyratool render: the viewer ended with exit status %d\n", code);
-    return 1;
+  if (code != ExitNormal) {
+    std::fputs(
+        "lyratool render: the viewer ended the program before its command loop finished; "
+        "no picture written\n",
+        stderr);
+    return code;
   }
   std::string png;
   if (!EncodePalettePng(ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb, 16, png,

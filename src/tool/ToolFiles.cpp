@@ -96,9 +96,11 @@ bool WriteAll(int fd, std::string_view bytes) {
 // Renames temporary to target, replacing nothing when replace is false.
 bool MoveIntoPlace(const std::string& temporary, const std::string& target, bool replace) {
   if (replace) return std::rename(temporary.c_str(), target.c_str()) == 0;
+#ifdef RENAME_NOREPLACE  // not in every C library (the web page's has none)
   if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
   // A file system without the exclusive rename: a hard link fails as well
   // when the name is taken.
   if (link(temporary.c_str(), target.c_str()) != 0) return false;

@@ -1,22 +1,20 @@
 // lyratool ts: the loudspeaker parameters of impedance files, computed by the
-// viewer's own header check, loading and analysis, as a table, JSON or CSV.
+// viewer's own readers and analysis, as a table, JSON or CSV.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "analysis/ComputeTSParameters.h"
-#include "driver/CheckSpectrumHeader.h"
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
-#include "platform/TextFile.h"
-#include "spectrum/LoadSpectrumData.h"
+#include "analysis/AnalyseImpedance.h"
+#include "analysis/PanelRows.h"
 #include "state/ProgramState.h"
 #include "tool/Commands.h"
+#include "tool/OctReader.h"
 #include "tool/ReportText.h"
 #include "tool/ToolFiles.h"
 
@@ -40,60 +38,18 @@ const char TsUsage[] =
 
 enum OutputFormat { TableFormat, JsonFormat, CsvFormat };
 
-struct Field {
-  const char* Name;
-  const char* Unit;  // for the table
-  int Decimals;      // for the table, as the viewer's panel shows the value
-  double Scale;      // for the table: Err is shown in per cent
-  double TSParameters::*Member;
-};
-
-const Field Fields[] = {
-    {"Fmax", "Hz", 1, 1, &TSParameters::Fmax}, {"Zmax", "ohm", 1, 1, &TSParameters::Zmax},
-    {"Fmin", "Hz", 1, 1, &TSParameters::Fmin}, {"Zmin", "ohm", 1, 1, &TSParameters::Zmin},
-    {"Rdc", "ohm", 2, 1, &TSParameters::Rdc},  {"Z3dB", "ohm", 1, 1, &TSParameters::Z3dB},
-    {"Flow", "Hz", 1, 1, &TSParameters::Flow}, {"Fup", "Hz", 1, 1, &TSParameters::Fup},
-    {"Err", "%", 1, 100, &TSParameters::Err},  {"Qmec", "", 3, 1, &TSParameters::Qmec},
-    {"Qele", "", 3, 1, &TSParameters::Qele},   {"Qtot", "", 3, 1, &TSParameters::Qtot},
-    {"Cls", "uF", 2, 1, &TSParameters::Cls},   {"Rls", "ohm", 2, 1, &TSParameters::Rls},
-    {"Lls", "mH", 2, 1, &TSParameters::Lls},   {"Lvc", "mH", 2, 1, &TSParameters::Lvc},
-};
-
 struct FileResult {
   std::string File;   // as given
   std::string Title;  // code page 437 bytes
   TSAnalysis Analysis;
 };
 
-std::string CapturedConsole;
-
-void CaptureConsole(const char* bytes, size_t count) {
-  CapturedConsole.append(bytes, count);
-}
-
-// The viewer's messages name the file and say what is wrong with it; the
-// prompts that follow them and the usage text mean nothing here.
-void ReportCapturedMessages(const char* file) {
-  size_t start = 0;
-  while (start < CapturedConsole.size()) {
-    size_t end = CapturedConsole.find('\n', start);
-    if (end == std::string::npos) end = CapturedConsole.size();
-    std::string_view line(CapturedConsole.data() + start, end - start);
-    if (line.starts_with("Error") || line.starts_with("Warning")) {
-      std::string text;
-      report::AppendCp437AsUtf8(text, line);
-      std::fprintf(stderr, "lyratool ts: %s: %s\n", file, text.c_str());
-    }
-    start = end + 1;
-  }
-}
-
 bool HasValue(double value) {
   return value == value && value - value == 0;
 }
 
-// Runs the viewer's header check, loading and analysis for one file in
-// slot 1. False, with the reason on stderr, when the file gives no result.
+// Runs the viewer's header and data line readers and its analysis for one
+// file. False, with the reason on stderr, when the file gives no result.
 bool AnalyseFile(const char* path, FileResult& result, bool& complete) {
   complete = false;
   std::string error;
@@ -102,39 +58,37 @@ bool AnalyseFile(const char* path, FileResult& result, bool& complete) {
     return false;
   }
 
-  State.Slots[1] = SpectrumSlot{};
-  SpectrumSlot& slot = State.Slots[1];
-  // A refused name never ends the run: that happens only while no other
-  // file has been accepted.
-  State.FileCount = 2;
-  State.CurrentSlot = 1;
-  for (const char* c = path; *c != 0; ++c) {
-    slot.FileName.Append(*c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c);
+  // A slot is larger than a stack frame should be.
+  auto slot = std::make_unique<SpectrumSlot>();
+  OctFileRead read;
+  if (!ReadOctSlot(path, ImpedanceKind, *slot, read, error)) {
+    std::fprintf(stderr, "lyratool ts: %s\n", error.c_str());
+    return false;
   }
-  slot.OpenPath = path;
-
-  CapturedConsole.clear();
-  CheckSpectrumHeader(1);
-  if (State.SpectrumFile.IsOpen) CloseTextFile(State.SpectrumFile);
-  ReportCapturedMessages(path);
-  if (slot.Rejected) return false;
-  if (!slot.IsImpedance) {
+  // The viewer's messages name the file and say what is wrong with it.
+  for (const std::string& message : read.Messages) {
+    std::string text;
+    report::AppendCp437AsUtf8(text, message);
+    std::fprintf(stderr, "lyratool ts: %s: %s\n", path, text.c_str());
+  }
+  if (read.Verdict != HeaderAccepted) return false;
+  if (!read.LinesRead) {
     std::fprintf(stderr, "lyratool ts: %s: not an impedance spectrum\n", path);
     return false;
   }
-
-  CapturedConsole.clear();
-  LoadSpectrumData(1);
-  size_t beeps = 0;
-  for (char c : CapturedConsole) beeps += c == '\a';
-  if (beeps > 0) {
-    std::fprintf(stderr, "lyratool ts: %s: %zu field%s not a number, read as 0\n", path, beeps,
-                 beeps == 1 ? " is" : "s are");
+  const int32_t bad = read.Lines.BadFields;
+  if (bad > 0) {
+    std::fprintf(stderr, "lyratool ts: %s: %d field%s not a number, read as 0\n", path, bad,
+                 bad == 1 ? " is" : "s are");
+  }
+  if (read.Lines.Overflowed) {
+    std::fprintf(stderr, "lyratool ts: %s: lines beyond the %d points the viewer reads ignored\n",
+                 path, PointCapacity);
   }
 
   result.File = path;
-  result.Title.assign(slot.Title.View());
-  AnalyseImpedance(1, result.Analysis);
+  result.Title.assign(slot->Title.View());
+  AnalyseImpedance(*slot, result.Analysis);
   const TSAnalysis& a = result.Analysis;
   if (a.Stage == TSNoResonance) {
     std::fprintf(stderr, "lyratool ts: %s: no resonance peak\n", path);
@@ -189,7 +143,7 @@ std::string FormatTable(const std::vector<FileResult>& results) {
       AppendPadded(out, results[i].File, columnWidth, true);
     }
     out += '\n';
-    for (const Field& field : Fields) {
+    for (const ParameterField& field : ParameterFields) {
       std::string head = field.Name;
       head.append(5 - head.size(), ' ');
       head += field.Unit;
@@ -221,7 +175,7 @@ std::string FormatJson(const std::vector<FileResult>& results) {
     out += ", \"title\": ";
     report::AppendJsonString(out, r.Title, true);
     out += r.Analysis.Stage == TSComplete ? ", \"complete\": true" : ", \"complete\": false";
-    for (const Field& field : Fields) {
+    for (const ParameterField& field : ParameterFields) {
       out += ", \"";
       out += field.Name;
       out += "\": ";
@@ -240,7 +194,7 @@ std::string FormatJson(const std::vector<FileResult>& results) {
 
 std::string FormatCsv(const std::vector<FileResult>& results) {
   std::string out = "file,title,complete";
-  for (const Field& field : Fields) {
+  for (const ParameterField& field : ParameterFields) {
     out += ',';
     out += field.Name;
   }
@@ -252,7 +206,7 @@ std::string FormatCsv(const std::vector<FileResult>& results) {
     report::AppendCp437AsUtf8(title, r.Title);
     report::AppendCsvField(out, title);
     out += r.Analysis.Stage == TSComplete ? ",true" : ",false";
-    for (const Field& field : Fields) {
+    for (const ParameterField& field : ParameterFields) {
       out += ',';
       double value = r.Analysis.Values.*field.Member;
       if (HasValue(value)) report::AppendShortestReal(out, value);
@@ -302,11 +256,6 @@ int TsCommand(int argc, char** argv) {
     return 2;
   }
 
-  ResetProgramState();
-  // The header check waits for a key after some messages: here it must
-  // never wait, and an exhausted key script leaves a key waiting for ever.
-  SetKeyScript("");
-  SetConsoleSink(CaptureConsole);
   std::vector<FileResult> results;
   results.reserve(files.size());
   int status = 0;
@@ -316,7 +265,6 @@ int TsCommand(int argc, char** argv) {
     if (AnalyseFile(file, result, complete)) results.push_back(std::move(result));
     if (!complete) status = 1;
   }
-  SetConsoleSink(nullptr);
 
   std::string out = format == JsonFormat  ? FormatJson(results)
                     : format == CsvFormat ? FormatCsv(results)

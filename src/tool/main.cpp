@@ -15,6 +15,8 @@ static const char UsageText[] =
     "  prt2png FILE.PRT OUT.png      a print file as a picture of the page or screen\n"
     "  convert IN OUT                measurement exports to and from .OCT files\n"
     "  render --out SCREEN.png ...   the viewer's screen after a list of keys\n"
+    "  view FILE ...                 exports and .OCT files in the viewer\n"
+    "  fit FILE ...                  the driver model fitted, with uncertainties\n"
     "\n"
     "  lyratool COMMAND --help       options of one command\n"
     "  lyratool --version            the version\n";
@@ -40,7 +42,9 @@ int main(int argc, char** argv) {
   static const Entry commands[] = {{"ts", TsCommand},
                                    {"prt2png", Prt2PngCommand},
                                    {"convert", ConvertCommand},
-                                   {"render", RenderCommand}};
+                                   {"render", RenderCommand},
+                                   {"view", ViewCommand},
+                                   {"fit", FitCommand}};
   for (const Entry& entry : commands) {
     if (std::strcmp(command, entry.Name) != 0) continue;
     // Whatever a command did not foresee still ends in a message and status 1,

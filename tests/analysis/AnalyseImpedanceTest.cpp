@@ -5,13 +5,13 @@
 #include <numbers>
 
 #include "AnalysisFixture.h"
-#include "analysis/ComputeTSParameters.h"
+#include "analysis/AnalyseImpedance.h"
 
 namespace {
 
 TSAnalysis Analyse() {
   TSAnalysis a;
-  AnalyseImpedance(1, a);
+  AnalyseImpedance(State.Slots[1], a);
   return a;
 }
 

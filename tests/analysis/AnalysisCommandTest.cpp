@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AnalysisFixture.h"
+#include "analysis/AnalyseImpedance.h"
 #include "analysis/AnalysisCommand.h"
 #include "analysis/ComputeTSParameters.h"
 #include "analysis/NetworkElements.h"
@@ -221,7 +222,7 @@ TEST_F(AnalysisCommandTest, SimulatedCurveOverTheMeasuredOne) {
   AnalysisCommand(1);
   EXPECT_EQ(std::memcmp(before.Level, s.Level, sizeof s.Level), 0);  // bit for bit
   TSAnalysis a;
-  AnalyseImpedance(1, a);
+  AnalyseImpedance(State.Slots[1], a);
   ASSERT_EQ(a.Stage, TSComplete);
   // Every point of the simulated curve lies in ForeColor, where the
   // measured curve in the slot's colour lay before.

@@ -50,7 +50,7 @@ class Curve : public ::testing::Test {
     Fill(1, points);
     SetPenColor(CurveColor);
     SetPenStyle(SolidLine, 0xFFFF);
-    PlotCurve(1);
+    PlotCurve(State.Slots[1], ShownValues(State.Slots[1]));
   }
   int CurvePixelsOutsideBox() {
     return CountColor(CurveColor, 0, 0, 639, 479) - CountColor(CurveColor, 53, 30, 612, 353);
@@ -142,7 +142,7 @@ TEST_F(Curve, ADenseStyledCurveShowsItsPatternAlongItsWholeLength) {
   Fill(1, points);
   SetPenColor(CurveColor);
   SetPenStyle(CentreLine, 0);
-  PlotCurve(1);
+  PlotCurve(State.Slots[1], ShownValues(State.Slots[1]));
   int firstX, lastX, y;
   ASSERT_TRUE(CurvePoint(State.Slots[1], 0, firstX, y));
   ASSERT_TRUE(CurvePoint(State.Slots[1], 263, lastX, y));

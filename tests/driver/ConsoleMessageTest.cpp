@@ -80,13 +80,17 @@ TEST_F(ConsoleMessage, LongestNameIsNotCut) {
             "Error: data of file " + name + " not created with TAMRIX.EXE -> file ignored\n");
 }
 
-TEST_F(ConsoleMessage, NoFileNameEndsWith255) {
-  EXPECT_EXIT(ShowConsoleMessage(NoFileName, 0), testing::ExitedWithCode(255), "");
+// These end the program (with 255, as the end-to-end tests check); the other
+// messages let it go on.
+TEST_F(ConsoleMessage, NoFileNameEndsTheProgram) {
+  EXPECT_FALSE(ShowConsoleMessage(NoFileName, 0));
 }
 
-TEST_F(ConsoleMessage, LastCandidateRefusedEndsWith255) {
+TEST_F(ConsoleMessage, LastCandidateRefusedEndsTheProgram) {
   State.FileCount = 1;
-  EXPECT_EXIT(ShowConsoleMessage(InvalidFileName, 2), testing::ExitedWithCode(255), "");
+  EXPECT_FALSE(ShowConsoleMessage(InvalidFileName, 2));
+  State.FileCount = 2;
+  EXPECT_TRUE(ShowConsoleMessage(InvalidFileName, 2));
 }
 
 }  // namespace

@@ -5,13 +5,11 @@
 #include <string>
 #include <string_view>
 
-
 #include "hostile/HostileFiles.h"
 #include "platform/ShortText.h"
 #include "platform/TextFile.h"
-#include "spectrum/LoadSpectrumData.h"
+#include "spectrum/ReadSpectrumLines.h"
 #include "state/ProgramState.h"
-#include "support/ConsoleCapture.h"
 #include "tool/BandResample.h"
 
 // An empty field is an empty view with no pointer behind it; copying it must
@@ -31,14 +29,9 @@ TEST(FuzzFinding, ShortTextTakesAnEmptyViewWithoutAPointer) {
 TEST(FuzzFinding, EmptyFieldsLoadAsZeroWithABeepEach) {
   ResetProgramState();
   const std::string file = SpectrumHeader(Kind::Autopower, "\r") + "20\t1\t2\n30\t2\t3\r\n\r\n";
-  int beeps = 0;
-  {
-    ConsoleCapture console;
-    OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(file.data()), file.size());
-    ReadSpectrumLines(1);
-    CloseTextFile(State.SpectrumFile);
-    beeps = console.Beeps();
-  }
+  OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  const SpectrumLines lines = ReadSpectrumLines(State.SpectrumFile, State.Slots[1]);
+  CloseTextFile(State.SpectrumFile);
   const SpectrumSlot& slot = State.Slots[1];
   ASSERT_EQ(slot.LineCount, 13);
   // "2\n30\t2\t3" is no number: the phase of point 0 is 0.
@@ -48,7 +41,8 @@ TEST(FuzzFinding, EmptyFieldsLoadAsZeroWithABeepEach) {
   EXPECT_EQ(slot.Frequency[1], 0);
   EXPECT_EQ(slot.Level[1], 0);
   EXPECT_EQ(slot.Phase[1], 0);
-  EXPECT_EQ(beeps, 4);
+  EXPECT_EQ(lines.BadFields, 4);  // a beep each in the viewer
+  EXPECT_FALSE(lines.Overflowed);
 }
 
 // The measurement target's finding: a phase of 2.2e80 degrees came out of

@@ -18,7 +18,8 @@ DESTDIR=$scratch/root cmake --install "$build" --prefix /usr >/dev/null
 share=$scratch/root/usr/share
 
 {
-  for file in bin/lyraplot bin/lyratool share/applications/lyraplot.desktop \
+  for file in bin/lyraplot bin/lyratool libexec/lyraplot/lyraview \
+    share/applications/lyraplot.desktop \
     share/bash-completion/completions/lyratool share/doc/lyraplot/changelog.gz \
     share/doc/lyraplot/copyright share/icons/hicolor/48x48/apps/lyraplot.png \
     share/icons/hicolor/scalable/apps/lyraplot.svg share/man/man1/lyraplot.1.gz \

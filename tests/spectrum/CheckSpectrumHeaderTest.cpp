@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "driver/CheckSpectrumHeader.h"
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
+#include "spectrum/ReadSpectrumHeader.h"
 #include "state/ProgramState.h"
-#include "support/ConsoleCapture.h"
-#include "support/SpectrumFixture.h"
 #include "support/RunLyraplot.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
@@ -39,8 +37,6 @@ TEST(CheckSpectrumHeader, TitleAndResultType) {
        false, false, true},
       {"ResultKeyOnly", 6, "Result type", false, "Bass driver in free air", false, false, true},
   };
-  SetKeyScript("");
-  ConsoleCapture console;  // the refusals' messages
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ResetProgramState();
@@ -50,13 +46,13 @@ TEST(CheckSpectrumHeader, TitleAndResultType) {
     std::string bytes = JoinLines(lines) + "20\t1\t2\r\n";
     OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(bytes.data()),
                    bytes.size());
-    ReadSpectrumHeader(1);
+    const HeaderVerdict verdict = ReadSpectrumHeader(State.SpectrumFile, State.Slots[1]);
     EXPECT_TRUE(State.SpectrumFile.IsOpen);
     CloseTextFile(State.SpectrumFile);
     EXPECT_EQ(State.Slots[1].Title.View(), c.Title);
     EXPECT_EQ(State.Slots[1].IsAutopower, c.IsAutopower);
     EXPECT_EQ(State.Slots[1].IsImpedance, c.IsImpedance);
-    EXPECT_EQ(State.Slots[1].Rejected, c.Rejected);
+    EXPECT_EQ(verdict != HeaderAccepted, c.Rejected);
   }
 }
 

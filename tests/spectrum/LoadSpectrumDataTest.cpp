@@ -8,10 +8,11 @@
 
 #include "platform/Console.h"
 #include "spectrum/LoadSpectrumData.h"
+#include "spectrum/ReadSpectrumLines.h"
 #include "state/ProgramState.h"
 #include "support/ConsoleCapture.h"
-#include "support/SpectrumFixture.h"
 #include "support/RunLyraplot.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
@@ -29,11 +30,15 @@ class LoadData : public testing::Test {
     Bytes = bytes;
     OpenTextMemory(State.SpectrumFile, reinterpret_cast<const uint8_t*>(Bytes.data()),
                    Bytes.size());
-    ReadSpectrumLines(1);
+    Read = ReadSpectrumLines(State.SpectrumFile, State.Slots[1]);
     CloseTextFile(State.SpectrumFile);
     return State.Slots[1];
   }
+  // The beeps the viewer gives for what the line loop found: one for each
+  // field that is not a number, one for all lines beyond the capacity.
+  int LoopBeeps() const { return Read.BadFields + (Read.Overflowed ? 1 : 0); }
   std::string Bytes;
+  SpectrumLines Read;
 };
 
 TEST_F(LoadData, HowLinesSplit) {
@@ -62,7 +67,7 @@ TEST_F(LoadData, HowLinesSplit) {
     EXPECT_EQ(s.Frequency[0], c.Frequency);
     EXPECT_EQ(s.Level[0], c.Level);
     EXPECT_EQ(s.Phase[0], c.Phase);
-    EXPECT_EQ(Beeps(), c.Beeps);
+    EXPECT_EQ(LoopBeeps(), c.Beeps);
   }
 }
 
@@ -87,7 +92,7 @@ TEST_F(LoadData, LineEndsAndFileEnds) {
     Console.Clear();
     SpectrumSlot& s = Load(FixtureFile({}) + c.Data);
     EXPECT_EQ(s.LineCount, c.LineCount);
-    EXPECT_EQ(Beeps(), c.Beeps);
+    EXPECT_EQ(LoopBeeps(), c.Beeps);
     if (c.LineCount >= 12) {
       EXPECT_EQ(s.Frequency[0], 20);
       EXPECT_EQ(s.Level[0], 1);
@@ -115,7 +120,7 @@ TEST_F(LoadData, LongLineIsCut) {
   s = Load(FixtureFile({wide, "25\t3\t4"}));
   EXPECT_EQ(s.Phase[0], -1e245);
   EXPECT_EQ(s.Frequency[1], 25);
-  EXPECT_EQ(Beeps(), 0);
+  EXPECT_EQ(LoopBeeps(), 0);
 }
 
 TEST_F(LoadData, Capacity) {
@@ -132,7 +137,7 @@ TEST_F(LoadData, Capacity) {
     for (int k = 0; k < c.DataLines; ++k) data.push_back(std::to_string(k + 1) + "\t1\t2");
     SpectrumSlot& s = Load(FixtureFile(data));
     EXPECT_EQ(s.LineCount, c.LineCount);
-    EXPECT_EQ(Beeps(), c.Beeps);
+    EXPECT_EQ(LoopBeeps(), c.Beeps);
     int last = c.LineCount - HeaderLines - 1;
     EXPECT_EQ(s.Frequency[last], last + 1);
   }

@@ -125,6 +125,10 @@ RunningChild::RunningChild(const ChildSetup& setup) : Setup(setup) {
       setsid();
       ioctl(Slave, TIOCSCTTY, 0);
       dup2(Slave, 0);
+    } else if (!setup.InputFile.empty()) {
+      int in = open(setup.InputFile.c_str(), O_RDONLY);
+      if (in < 0) _exit(126);
+      dup2(in, 0);
     } else {
       dup2(inPipe[0], 0);
     }

@@ -27,6 +27,7 @@ struct ChildSetup {
   std::vector<InputStep> Steps;   // fed in order by Finish; then standard input is closed
   int TimeoutSeconds = 60;
   bool Terminal = false;     // standard input is a pseudo terminal, not a pipe
+  std::string InputFile;     // standard input comes from here instead (e.g. /dev/null)
   long FileSizeLimit = -1;   // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1 none
   std::string OutputFile;    // standard output goes here instead (e.g. /dev/full)
   std::string ErrorFile;     // standard error goes here instead (e.g. /dev/null)

@@ -1,7 +1,8 @@
 #pragma once
-// A virtual X server (Xvfb) for the window tests, started on a display
-// number of its own choosing so that parallel tests never collide, and the
-// one reader of the screenshots that xwd takes of a window.
+// The window tests' desktop: a virtual X server (Xvfb) of its own for each
+// test, the real lyraplot started on it, screenshots of its window (the one
+// reader of xwd's dumps), and the framebuffer that a run without a window
+// shows for the same keys. Every program starts through the child runner.
 
 #include <cstdint>
 #include <memory>
@@ -9,37 +10,75 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/Scratch.h"
 
-// An xwd screenshot (X Window Dump) as colours 0xRRGGBB, row by row.
-struct Screenshot {
+// Skips the test (GTEST_SKIP) unless Xvfb, xdotool and xwd are installed;
+// use as SKIP_WITHOUT_VIRTUAL_DISPLAY(display) after constructing one.
+#define SKIP_WITHOUT_VIRTUAL_DISPLAY(display) \
+  if (!(display).Why.empty()) GTEST_SKIP() << (display).Why
+
+struct VirtualDisplay {
+  // Starts Xvfb with one screen of this size; it picks a free display number
+  // itself, so parallel tests never collide.
+  explicit VirtualDisplay(int width = 1600, int height = 1200);
+  ~VirtualDisplay();  // ends the server
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  // Standard output of a short command run on this display (at most ten
+  // seconds), or empty when it failed.
+  std::string Run(const std::string& command) const;
+  // Runs xdotool on this display; its standard output.
+  std::string Xdotool(const std::string& arguments) const;
+  std::string Name;  // ":N", empty when the server did not start
+  std::string Why;   // why there is no display, empty when there is one
+
+ private:
+  std::unique_ptr<RunningChild> Server;
+};
+
+// A window's picture as 0xRRGGBB, row by row; empty when xwd failed.
+struct WindowPicture {
   int Width = 0, Height = 0;
   std::vector<uint32_t> Rgb;
   uint32_t At(int x, int y) const { return Rgb[static_cast<size_t>(y) * Width + x]; }
 };
+// Reads an xwd dump of 32-bit pixels; false, and why, for anything else.
+bool ReadXwd(const std::string& dump, WindowPicture* picture, std::string* why);
+// xwd's picture of the window with this X id.
+WindowPicture Screenshot(const VirtualDisplay& display, const std::string& window);
 
-// Reads a 32-bit TrueColor dump; false, and why, for anything else.
-bool ReadXwd(const std::string& data, Screenshot* shot, std::string* why);
-
-class VirtualDisplay {
- public:
-  VirtualDisplay() = default;
-  ~VirtualDisplay();  // ends the server
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  // Starts Xvfb with one screen of this size ("640x480x24"); false when it
-  // did not come up within ten seconds.
-  bool Start(const std::string& screen);
-  // Standard output of a short command run on this display (at most ten
-  // seconds), or empty when it failed.
-  std::string Run(const std::string& command) const;
-  // A screenshot of the window with this X id.
-  bool Shoot(const std::string& window, Screenshot* shot, std::string* why) const;
-
-  std::string Name;  // ":N", the value of DISPLAY
- private:
-  std::unique_ptr<RunningChild> Server;
+enum class ViewerInput {
+  OpenPipe,  // a pipe that stays open and silent: the window is the only key source
+  AtItsEnd,  // /dev/null, as a desktop launcher or a background job gives it
 };
+
+// lyraplot on the display, in folder, with standard output and standard
+// error kept for the test. Killed at the end if it is still running.
+struct ViewerOnDisplay {
+  ViewerOnDisplay(const VirtualDisplay& display, const std::vector<std::string>& parameters,
+                  const std::string& folder, ViewerInput input);
+  ViewerOnDisplay(const ViewerOnDisplay&) = delete;
+  ViewerOnDisplay& operator=(const ViewerOnDisplay&) = delete;
+  // The id of the window titled LYRAPLOT; empty when none appeared in ten seconds.
+  std::string FindWindow();
+  // True when the viewer ended within timeoutMs; ExitCode is then set (-1
+  // after a signal).
+  bool WaitForEnd(int timeoutMs);
+  std::string Out() const;
+  std::string Err() const;
+  const VirtualDisplay& Display;
+  int ExitCode = -1;
+
+ private:
+  ScratchDirectory Outputs{"lyra-viewer"};  // standard output and error, as files
+  std::unique_ptr<RunningChild> Viewer;
+};
+
+// The 640 x 480 framebuffer of a run without a window on the same command
+// line in the same folder after these keys (PC encoding), as the window
+// should show it.
+std::vector<uint8_t> HeadlessScreen(const std::vector<std::string>& parameters,
+                                    const std::string& folder, const std::string& keys);
 
 // True when every one of these programs is on PATH; otherwise missing names
 // the first that is not.

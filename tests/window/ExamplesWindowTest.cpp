@@ -1,10 +1,7 @@
 // The real window under Xvfb: lyraplot opened on the impedance examples,
 // keys pressed with xdotool, and every screenshot compared with the
 // framebuffer that the same keys give in a run without a window.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,11 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/Startup.h"
 #include "platform/Graphics.h"
-#include "platform/Keyboard.h"
-#include "support/ChildProcess.h"
-#include "support/ConsoleCapture.h"
 #include "support/VirtualDisplay.h"
 
 namespace {
@@ -29,50 +22,17 @@ using Clock = std::chrono::steady_clock;
 const char* const Files[] = {"examples/WOOFER65.OCT", "examples/WOOFER8.OCT",
                              "examples/FULLRNG4.OCT"};
 
-// The framebuffer after these keys, from the viewer run in a child process
-// without a window, on the same files from the same directory.
+// The framebuffer after these keys, from the viewer run without a window on
+// the same files from the same directory.
 std::vector<uint8_t> ExpectedScreen(const std::string& keys) {
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    if (chdir(LYRA_SOURCE_DIR) != 0) _exit(1);
-    int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
-    ForceHeadless(true);
-    ConsoleCapture quiet;
-    SetKeyScript(keys);  // then F10
-    char* argv[] = {const_cast<char*>("lyraplot"), const_cast<char*>(Files[0]),
-                    const_cast<char*>(Files[1]), const_cast<char*>(Files[2]), nullptr};
-    RunViewer(4, argv);
-    const uint8_t* pixels = FramebufferPixels();
-    size_t left = ScreenWidth * ScreenHeight;
-    while (left > 0) {
-      ssize_t written = write(channel[1], pixels, left);
-      if (written <= 0) _exit(1);
-      pixels += written;
-      left -= static_cast<size_t>(written);
-    }
-    _exit(0);
-  }
-  close(channel[1]);
-  std::vector<uint8_t> screen;
-  uint8_t buffer[65536];
-  ssize_t count;
-  while ((count = read(channel[0], buffer, sizeof buffer)) > 0)
-    screen.insert(screen.end(), buffer, buffer + count);
-  close(channel[0]);
-  waitpid(child, nullptr, 0);
-  return screen;
+  return HeadlessScreen({Files[0], Files[1], Files[2]}, LYRA_SOURCE_DIR, keys);
 }
 
 // A screenshot of the window as 640 x 480 colours 0xRRGGBB, sampled at the
 // centre of each scaled pixel; empty when it is not one we can read.
 std::vector<uint32_t> Screen640(const VirtualDisplay& display, const std::string& window) {
-  Screenshot shot;
-  std::string why;
-  if (!display.Shoot(window, &shot, &why) || shot.Width < 640 || shot.Height < 480) return {};
+  const WindowPicture shot = Screenshot(display, window);
+  if (shot.Width < 640 || shot.Height < 480) return {};
   const int scale = std::min(shot.Width / 640, shot.Height / 480);
   std::vector<uint32_t> rgb(640 * 480);
   for (int y = 0; y < 480; ++y) {
@@ -93,27 +53,16 @@ int Mismatches(const std::vector<uint32_t>& shot, const std::vector<uint8_t>& ex
 class ExamplesWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string missing;
-    if (!HavePrograms({"Xvfb", "xdotool", "xwd"}, &missing))
-      GTEST_SKIP() << missing << " is not installed";
-    if (!Display.Start("640x480x24")) GTEST_SKIP() << "Xvfb did not start";
+    Display = std::make_unique<VirtualDisplay>(640, 480);
+    SKIP_WITHOUT_VIRTUAL_DISPLAY(*Display);
   }
   // lyraplot with a window; its standard input is a pipe that stays open
   // and silent, so the window is its only key source.
   void StartViewer() {
-    ChildSetup setup;
-    setup.Args = {LYRAPLOT_BIN, Files[0], Files[1], Files[2]};
-    setup.Dir = LYRA_SOURCE_DIR;
-    // In the sanitizer build: the system's D-Bus library, which SDL loads
-    // for the window, keeps a buffer to the end; that is not ours to find.
-    const char* asan = getenv("ASAN_OPTIONS");
-    setup.Env = {"DISPLAY=" + Display.Name,
-                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"};
-    setup.OutputFile = "/dev/null";
-    Viewer = std::make_unique<RunningChild>(setup);
-    ASSERT_GT(Viewer->Pid, 0) << Viewer->StartError;
+    Viewer = std::make_unique<ViewerOnDisplay>(*Display, std::vector<std::string>(Files, Files + 3),
+                                               LYRA_SOURCE_DIR, ViewerInput::OpenPipe);
   }
-  std::string X(const std::string& arguments) { return Display.Run("xdotool " + arguments); }
+  std::string X(const std::string& arguments) { return Display->Xdotool(arguments); }
   // Waits until the window shows exactly this screen; the time it took, or
   // a negative number when it never did within ten seconds.
   double WaitForScreen(const std::vector<uint8_t>& expected, int* lastMismatches, int* shots) {
@@ -121,7 +70,7 @@ class ExamplesWindow : public ::testing::Test {
     *shots = 0;
     while (Clock::now() - start < std::chrono::seconds(10)) {
       ++*shots;
-      *lastMismatches = Mismatches(Screen640(Display, Window), expected);
+      *lastMismatches = Mismatches(Screen640(*Display, Window), expected);
       if (*lastMismatches == 0)
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -129,8 +78,8 @@ class ExamplesWindow : public ::testing::Test {
     return -1;
   }
 
-  VirtualDisplay Display;
-  std::unique_ptr<RunningChild> Viewer;  // ended before the display
+  std::unique_ptr<VirtualDisplay> Display;
+  std::unique_ptr<ViewerOnDisplay> Viewer;  // ended before the display
   std::string Window;
 };
 
@@ -146,8 +95,7 @@ TEST_F(ExamplesWindow, KeysInTheWindowShowWhatTheFramebufferHolds) {
       {"i", std::string("\0;\0<i", 5)},
   };
   StartViewer();
-  std::string found = X("search --sync --name '^LYRAPLOT$'");
-  Window = found.substr(0, found.find('\n'));
+  Window = Viewer->FindWindow();
   ASSERT_FALSE(Window.empty()) << "no LYRAPLOT window appeared";
   X("mousemove 320 240");
   for (const Step& step : steps) {
@@ -168,13 +116,8 @@ TEST_F(ExamplesWindow, KeysInTheWindowShowWhatTheFramebufferHolds) {
   }
   // F10 in the window ends the program normally.
   X("key F10");
-  for (int i = 0; i < 400 && Viewer->Alive(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  ASSERT_FALSE(Viewer->Alive()) << "lyraplot did not end after F10";
-  ChildResult result = Viewer->Finish();
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  ASSERT_TRUE(Viewer->WaitForEnd(10000)) << "lyraplot did not end after F10";
+  EXPECT_EQ(Viewer->ExitCode, 0) << Viewer->Err();
 }
 
 }  // namespace

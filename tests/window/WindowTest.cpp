@@ -108,8 +108,8 @@ TEST(Window, ShowsTheFramebufferAndDeliversPcKeys) {
     GTEST_SKIP() << missing << " is not installed";
   ScratchDirectory scratch("lyra-window");
   ASSERT_FALSE(scratch.Path.empty());
-  VirtualDisplay display;
-  ASSERT_TRUE(display.Start("1024x768x24")) << "Xvfb did not start";
+  VirtualDisplay display(1024, 768);
+  ASSERT_EQ(display.Why, "");
 
   const std::string self = SelfPath();
   ASSERT_FALSE(self.empty());
@@ -148,8 +148,8 @@ TEST(Window, ShowsTheFramebufferAndDeliversPcKeys) {
   std::string mismatch = "no screenshot";
   for (auto deadline = Clock::now() + std::chrono::seconds(5);
        !mismatch.empty() && Clock::now() < deadline;) {
-    Screenshot shot;
-    if (!display.Shoot(window, &shot, &mismatch)) continue;
+    WindowPicture shot;
+    if (!ReadXwd(display.Run("xwd -silent -id " + window), &shot, &mismatch)) continue;
     const int scale = shot.Width / ScreenWidth;
     if (scale < 1 || shot.Width != scale * ScreenWidth || shot.Height != scale * ScreenHeight) {
       mismatch = "window is " + std::to_string(shot.Width) + "x" + std::to_string(shot.Height);

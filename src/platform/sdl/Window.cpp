@@ -9,7 +9,10 @@
 #include "platform/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -26,11 +29,13 @@ namespace {
   F(CreateRGBSurfaceWithFormat, SDL_CreateRGBSurfaceWithFormat) \
   F(CreateWindow, SDL_CreateWindow)                             \
   F(DestroyWindow, SDL_DestroyWindow)                           \
+  F(EventState, SDL_EventState)                                 \
   F(FillRect, SDL_FillRect)                                     \
   F(FreeSurface, SDL_FreeSurface)                               \
   F(GetDisplayUsableBounds, SDL_GetDisplayUsableBounds)         \
   F(GetQueuedAudioSize, SDL_GetQueuedAudioSize)                 \
   F(GetWindowSurface, SDL_GetWindowSurface)                     \
+  F(GetWindowWMInfo, SDL_GetWindowWMInfo)                       \
   F(InitSubSystem, SDL_InitSubSystem)                           \
   F(LockSurface, SDL_LockSurface)                               \
   F(MapRGB, SDL_MapRGB)                                         \
@@ -81,8 +86,10 @@ bool LoadSdl() {
 constexpr int PictureWidth = 640;
 constexpr int PictureHeight = 480;
 
-SDL_Window* Window;
-SDL_Surface* Picture;  // the last framebuffer shown, in 32-bit colour
+SDL_Window* TheWindow;
+SDL_Surface* Picture;     // the last framebuffer shown, in 32-bit colour
+unsigned long XWindowId;  // the window on an X display, 0 elsewhere
+bool Destroyed;           // by another program: nothing is drawn on it any more
 
 struct Tone {
   bool Tried;  // the audio device is opened at the first beep, once
@@ -90,26 +97,26 @@ struct Tone {
 };
 Tone Audio;
 
-// The largest 4:3 rectangle that fits the window, centred; the rest is black.
-SDL_Rect Letterbox(int width, int height) {
+// The picture at the largest whole scale that fits the window (at least 1,
+// so that a smaller window shows its middle), centred; the rest is a black
+// border. A whole scale keeps every one-pixel line equally wide.
+SDL_Rect PictureBox(int width, int height) {
+  int scale =
+      width / PictureWidth < height / PictureHeight ? width / PictureWidth : height / PictureHeight;
+  if (scale < 1) scale = 1;
   SDL_Rect box;
-  if (static_cast<long>(width) * PictureHeight > static_cast<long>(height) * PictureWidth) {
-    box.h = height;
-    box.w = height * PictureWidth / PictureHeight;
-  } else {
-    box.w = width;
-    box.h = width * PictureHeight / PictureWidth;
-  }
+  box.w = PictureWidth * scale;
+  box.h = PictureHeight * scale;
   box.x = (width - box.w) / 2;
   box.y = (height - box.h) / 2;
   return box;
 }
 
 void ShowPicture() {
-  if (!Window || !Picture) return;
-  SDL_Surface* surface = Sdl.GetWindowSurface(Window);
+  if (!TheWindow || !Picture || Destroyed) return;
+  SDL_Surface* surface = Sdl.GetWindowSurface(TheWindow);
   if (!surface) return;
-  SDL_Rect box = Letterbox(surface->w, surface->h);
+  SDL_Rect box = PictureBox(surface->w, surface->h);
   if (box.w == PictureWidth && box.h == PictureHeight) {
     Sdl.FillRect(surface, nullptr, Sdl.MapRGB(surface->format, 0, 0, 0));
     Sdl.BlitSurface(Picture, nullptr, surface, &box);
@@ -117,7 +124,7 @@ void ShowPicture() {
     Sdl.FillRect(surface, nullptr, Sdl.MapRGB(surface->format, 0, 0, 0));
     Sdl.BlitScaled(Picture, nullptr, surface, &box);  // nearest neighbour
   }
-  Sdl.UpdateWindowSurface(Window);
+  Sdl.UpdateWindowSurface(TheWindow);
 }
 
 // The largest whole multiple of 640 x 480 that fits the desktop's usable area.
@@ -215,10 +222,29 @@ void HandleText(const char* text, void (*deliver)(uint8_t)) {
   }
 }
 
+// Another program can destroy the window on an X display (xkill, a script);
+// that ends the program as closing it does.
+bool DestroyedByAnotherProgram(const SDL_SysWMmsg* message) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11 || XWindowId == 0) return false;
+  const XEvent& x = message->msg.x11.event;
+  return x.type == DestroyNotify && x.xdestroywindow.window == XWindowId;
+#else
+  (void)message;
+  return false;
+#endif
+}
+
 void HandleEvent(const SDL_Event& event, void (*deliver)(uint8_t)) {
   switch (event.type) {
     case SDL_QUIT:
       DeliverExtended(deliver, ScanF10);  // closing the window counts as F10
+      break;
+    case SDL_SYSWMEVENT:
+      if (!Destroyed && DestroyedByAnotherProgram(event.syswm.msg)) {
+        Destroyed = true;
+        DeliverExtended(deliver, ScanF10);
+      }
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -250,20 +276,101 @@ void HandleEvent(const SDL_Event& event, void (*deliver)(uint8_t)) {
 // gone (seen when a key reaches a window that is just being closed), which
 // is harmless here; the program must still end with its own exit code. SDL
 // loads libX11 itself, so its error handler is reached through that copy.
-void KeepXErrorsFromEndingTheProgram() {
+//
+// A lost connection (another program had the window's client killed, as
+// xdotool windowkill does, or the display went away) leaves no window to go
+// back to, and Xlib does not let the program carry on: it ends as F10 ends
+// it, with exit code 0, the console flushed and the terminal restored by
+// the exit handlers, instead of Xlib's message and exit code 1.
+void TakeOverXErrors() {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!x11) return;  // not on X11
   using ErrorHandler = int (*)(void* display, void* event);
   using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  using IoErrorHandler = int (*)(void* display);
+  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
   auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
   if (set) set([](void*, void*) { return 0; });
+  auto setIo = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  if (setIo) {
+    setIo([](void*) -> int {
+      TheWindow = nullptr;  // nothing may be asked of the dead connection
+      Picture = nullptr;
+      std::exit(0);
+    });
+  }
   dlclose(x11);  // only drops the reference taken above
+}
+
+// The X window behind the SDL window, so that its destruction is noticed.
+unsigned long XWindowOf(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (Sdl.GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+    return info.info.x11.window;
+#else
+  (void)window;
+#endif
+  return 0;
+}
+
+// ALSA's library writes its complaints (no sound card, no such device) to
+// standard error through a handler of its own. SDL loads it when the sound
+// starts; loading it first and giving it a silent handler keeps it quiet then
+// and later.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;  // kept loaded: SDL uses the same copy
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(IgnoreAlsaError);
+}
+
+// Standard error goes to /dev/null while it lives: the sound libraries SDL
+// tries in turn may write about a server or device that is not there. The
+// program writes nothing there in the meantime.
+struct QuietStandardError {
+  int Saved = -1;
+  QuietStandardError() {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    Saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (Saved >= 0) dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStandardError() {
+    if (Saved < 0) return;
+    dup2(Saved, STDERR_FILENO);
+    close(Saved);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+};
+
+// Opens the beep's audio device; 0 when there is none.
+SDL_AudioDeviceID OpenBeepDevice(int rate) {
+  SilenceAlsa();
+  QuietStandardError quiet;
+  if (Sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SDL_AudioSpec wanted;
+  std::memset(&wanted, 0, sizeof wanted);
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  const SDL_AudioDeviceID device = Sdl.OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device == 0) Sdl.QuitSubSystem(SDL_INIT_AUDIO);
+  return device;
 }
 
 }  // namespace
 
 bool OpenWindow() {
-  if (Window) return true;
+  if (TheWindow) return true;
 #if defined(__linux__)
   // Only a desktop counts as a display. Without one, SDL would try the
   // console's graphics device and take the screen away from the terminal, and
@@ -281,18 +388,21 @@ bool OpenWindow() {
   Sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the console owns the signals
   Sdl.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (Sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  KeepXErrorsFromEndingTheProgram();
+  TakeOverXErrors();
+  Sdl.EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const int scale = WindowScale();
-  Window = Sdl.CreateWindow("LYRAPLOT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            PictureWidth * scale, PictureHeight * scale, SDL_WINDOW_RESIZABLE);
+  TheWindow = Sdl.CreateWindow("LYRAPLOT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               PictureWidth * scale, PictureHeight * scale, SDL_WINDOW_RESIZABLE);
   Picture =
       Sdl.CreateRGBSurfaceWithFormat(0, PictureWidth, PictureHeight, 32, SDL_PIXELFORMAT_XRGB8888);
-  if (!Window || !Picture) {
+  if (!TheWindow || !Picture) {
     CloseWindow();
     Sdl.Quit();  // the video subsystem too, when neither could be made
     return false;
   }
-  Sdl.SetWindowMinimumSize(Window, PictureWidth / 4, PictureHeight / 4);
+  XWindowId = XWindowOf(TheWindow);
+  Destroyed = false;
+  Sdl.SetWindowMinimumSize(TheWindow, PictureWidth / 4, PictureHeight / 4);
   Sdl.FillRect(Picture, nullptr, 0);
   Sdl.StartTextInput();
   ShowPicture();
@@ -307,19 +417,21 @@ bool OpenWindow() {
 // with exit code 1 instead of its own.
 void CloseWindow() {
   if (Picture) Sdl.FreeSurface(Picture);
-  if (Window) Sdl.DestroyWindow(Window);
+  if (TheWindow) Sdl.DestroyWindow(TheWindow);
   if (Audio.Tried && Audio.Device != 0) Sdl.QuitSubSystem(SDL_INIT_AUDIO);
   Picture = nullptr;
-  Window = nullptr;
+  TheWindow = nullptr;
+  XWindowId = 0;
+  Destroyed = false;
   Audio = Tone{};
 }
 
 bool WindowIsOpen() {
-  return Window != nullptr;
+  return TheWindow != nullptr;
 }
 
 void PresentWindow(const uint8_t* pixels, const uint32_t* paletteRgb) {
-  if (!Window || !Picture) return;
+  if (!TheWindow || !Picture) return;
   if (Sdl.LockSurface(Picture) != 0) return;
   for (int y = 0; y < PictureHeight; ++y) {
     const uint8_t* from = pixels + y * PictureWidth;
@@ -332,7 +444,7 @@ void PresentWindow(const uint8_t* pixels, const uint32_t* paletteRgb) {
 }
 
 void PollWindowKeys(void (*deliver)(uint8_t byte), int timeoutMs) {
-  if (!Window) return;
+  if (!TheWindow) return;
   SDL_Event event;
   if (!Sdl.PollEvent(&event)) {
     if (timeoutMs <= 0 || !Sdl.WaitEventTimeout(&event, timeoutMs)) return;
@@ -346,18 +458,8 @@ void PlayBeepTone() {
   if (!Sdl.Handle) return;  // no window was ever opened
   if (!Audio.Tried) {
     Audio.Tried = true;
-    if (Sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec wanted;
-    std::memset(&wanted, 0, sizeof wanted);
-    wanted.freq = Rate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = 1024;
-    Audio.Device = Sdl.OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (Audio.Device == 0) {
-      Sdl.QuitSubSystem(SDL_INIT_AUDIO);
-      return;
-    }
+    Audio.Device = OpenBeepDevice(Rate);
+    if (Audio.Device == 0) return;  // no sound: the beep is silent
     Sdl.PauseAudioDevice(Audio.Device, 0);
   }
   if (Audio.Device == 0) return;

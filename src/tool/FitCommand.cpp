@@ -1,0 +1,555 @@
+// lyratool fit: the driver model fitted to measured impedance curves, with
+// uncertainties, and the moving mass or the equivalent volume from a second
+// measurement with added mass or in a closed box.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fit/DriverMass.h"
+#include "fit/FitImpedance.h"
+#include "tool/Commands.h"
+#include "tool/FitPlot.h"
+#include "tool/LongOption.h"
+#include "tool/MeasurementReader.h"
+#include "tool/OctReader.h"
+#include "tool/ReportText.h"
+#include "tool/ToolFiles.h"
+
+namespace {
+
+const char FitUsage[] =
+    "usage: lyratool fit [--json|--csv] [--re OHMS] [--range LO:HI] [--plot OUT.png [--force]]\n"
+    "                    [--added-mass G[,G...] FREE LOADED... | --box LITRES FREE BOXED]\n"
+    "                    [--sd CM2] FILE ...\n"
+    "\n"
+    "Fits the model Re + coil + motional branch (with the suspension's creep) to\n"
+    "impedance curves (.OCT, FRD, ZMA, text or CSV) and reports Re, fs, Qms, Qes,\n"
+    "Qts, Le at 1 kHz and their 1-sigma uncertainties.\n"
+    "\n"
+    "  (default)        a table, one block per file\n"
+    "  --json           a JSON array, one object per file\n"
+    "  --csv            one row per file under a header row\n"
+    "  --re OHMS        hold Re at a measured DC resistance\n"
+    "  --range LO:HI    fit the points from LO to HI Hz (default: from 10 Hz to\n"
+    "                   40 x the resonance, within 1 to 20 kHz)\n"
+    "  --plot OUT.png   a picture of the first file's fit\n"
+    "  --force          replace an existing picture (never an input)\n"
+    "  --added-mass G[,G...]  grams added for each curve after the first: the\n"
+    "                   moving mass Mms, compliance Cms and force factor Bl\n"
+    "  --box LITRES     the second curve measured in a closed box of LITRES: Vas\n"
+    "  --sd CM2         the cone area: Vas, Cms, Mms, Bl, eta0 and SPL (1 W, 1 m)\n"
+    "  --help           this text\n"
+    "\n"
+    "Exit status: 0 every fit is trustworthy, 1 some input gave no fit or a fit\n"
+    "carries a warning (said on stderr), 2 usage error.\n";
+
+enum OutputFormat { TableFormat, JsonFormat, CsvFormat };
+
+struct Options {
+  OutputFormat Format = TableFormat;
+  fit::FitOptions Fit;
+  std::string PlotPath;
+  bool Force = false;  // an existing picture may be replaced
+  std::vector<double> AddedGrams;
+  double BoxLitres = 0;
+  double SdCm2 = 0;
+  std::vector<std::string> Files;
+};
+
+struct FileFit {
+  std::string File;
+  fit::ImpedanceCurve Curve;
+  std::string ReadError;  // the file could not be read as an impedance curve
+  fit::FitResult Result;
+};
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "lyratool fit: %s\n\n%s", message.c_str(), FitUsage);
+  return 2;
+}
+
+bool ParsePositive(const std::string& text, double& value) {
+  return ParseDecimal(text, false, value) && value > 0 && std::isfinite(value);
+}
+
+// The width of the bands of an .OCT file: 1/N octave when the frequencies
+// step by one ratio, 0 when they do not.
+int BandsPerOctaveOf(const std::vector<BandValue>& bands) {
+  if (bands.size() < 3) return 0;
+  std::vector<double> steps;
+  for (size_t k = 1; k < bands.size(); ++k)
+    steps.push_back(std::log10(bands[k].FrequencyHz / bands[k - 1].FrequencyHz));
+  std::sort(steps.begin(), steps.end());
+  const double median = steps[steps.size() / 2];
+  if (!(median > 0)) return 0;
+  const double n = 0.3 / median;
+  const double rounded = std::round(n);
+  if (rounded < 1 || std::fabs(n / rounded - 1) > 0.05) return 0;
+  for (double s : steps)
+    if (std::fabs(s / median - 1) > 0.25) return 0;
+  return static_cast<int>(rounded);
+}
+
+// lyratool convert writes impedance at the band centres and says so; any
+// other .OCT file holds the analyser's band values.
+bool HeaderSaysCentreValues(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  for (int i = 0; i < 11 && std::getline(in, line); ++i) {
+    if (line.find("interpolated at the band centres") != std::string::npos) return true;
+  }
+  return false;
+}
+
+void ReadCurve(FileFit& f) {
+  if (EndsWithNoCase(f.File, ".oct")) {
+    bool autopower = false;
+    std::vector<BandValue> bands;
+    std::string error;
+    if (!CheckInputFile(f.File, f.ReadError)) return;
+    if (!ReadOctFile(f.File, autopower, bands, error)) {
+      f.ReadError = error;
+      return;
+    }
+    if (autopower) {
+      f.ReadError = "holds an autopower spectrum, not an impedance curve";
+      return;
+    }
+    for (const BandValue& b : bands)
+      f.Curve.Points.push_back({b.FrequencyHz, b.Magnitude, b.PhaseDeg});
+    f.Curve.HasPhase =
+        std::any_of(bands.begin(), bands.end(), [](auto& b) { return b.PhaseDeg != 0; });
+    if (!HeaderSaysCentreValues(f.File)) {
+      f.Curve.BandsPerOctave = BandsPerOctaveOf(bands);
+      if (f.Curve.BandsPerOctave == 0) {
+        f.ReadError = "the bands do not step by one ratio, so their width is not known";
+      }
+    }
+    return;
+  }
+  std::string text;
+  if (!ReadInputFile(f.File, text, f.ReadError)) return;
+  Measurement m;
+  std::string error;
+  if (!ReadMeasurement(text, m, error)) {
+    f.ReadError = error;
+    return;
+  }
+  if (m.HeaderKind == NamedKind::Autopower) {
+    f.ReadError = "its header names a level in dB, not an impedance";
+    return;
+  }
+  for (const MeasurementPoint& p : m.Points)
+    f.Curve.Points.push_back({p.FrequencyHz, p.Magnitude, p.PhaseDeg});
+  f.Curve.HasPhase = m.HasPhase;
+}
+
+bool HasValue(double v) {
+  return std::isfinite(v);
+}
+
+void AppendNumber(std::string& out, double v) {
+  if (HasValue(v)) {
+    report::AppendShortestReal(out, v);
+  } else {
+    out += "null";
+  }
+}
+
+void AppendFixed(std::string& out, double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  out += text;
+}
+
+// How many decimals show a value to about four significant digits.
+int DecimalsFor(double v) {
+  const double a = std::fabs(v);
+  if (!(a > 0)) return 3;
+  return std::clamp(3 - static_cast<int>(std::floor(std::log10(a))), 0, 6);
+}
+
+struct Extra {
+  bool Present = false;  // --added-mass or --box gave a result
+  double MmsFromFsKg = NaN;
+  fit::MechanicalParameters Values{NaN, NaN, NaN, NaN, NaN, NaN};
+};
+
+const char* const ReadingUnits[fit::ReadCount] = {"ohm", "Hz", "", "", ""};
+
+std::string FormatTable(const std::vector<FileFit>& fits, const Extra& extra) {
+  std::string out;
+  for (size_t i = 0; i < fits.size(); ++i) {
+    const FileFit& f = fits[i];
+    const fit::FitResult& r = f.Result;
+    if (i > 0) out += '\n';
+    out += f.File;
+    if (!r.Fitted) {
+      out += ": no fit: " + (f.ReadError.empty() ? r.Refusal : f.ReadError) + "\n";
+      continue;
+    }
+    out += "\n  model   ";
+    out += fit::CoilKindName(r.Kind);
+    out += " coil, " + std::to_string(r.Points) + " points from ";
+    AppendFixed(out, r.RangeLowHz, 1);
+    out += " to ";
+    AppendFixed(out, r.RangeHighHz, 1);
+    out += " Hz";
+    out += r.MagnitudeOnly ? ", |Z| alone (the file has no phase: less certain)\n"
+                           : ", complex residual\n";
+    for (int v = 0; v < fit::ReadCount; ++v) {
+      std::string line = "  ";
+      line += fit::ReadingNames[v];
+      line.resize(10, ' ');
+      const int decimals = DecimalsFor(r.Values[v]);
+      std::string value;
+      AppendFixed(value, r.Values[v], decimals);
+      line += std::string(value.size() < 9 ? 9 - value.size() : 0, ' ') + value + " +- ";
+      AppendFixed(line, r.Sigma[v], decimals);
+      if (ReadingUnits[v][0] != 0) line += std::string(" ") + ReadingUnits[v];
+      out += line + "\n";
+    }
+    out += "  Le1k    ";
+    std::string value;
+    AppendFixed(value, r.Le1kMh, 3);
+    out += std::string(value.size() < 9 ? 9 - value.size() : 0, ' ') + value + " mH\n";
+    out += "  lambda  ";
+    value.clear();
+    AppendFixed(value, r.Lambda, 4);
+    out += std::string(value.size() < 9 ? 9 - value.size() : 0, ' ') + value + "\n";
+    out += "  rms     ";
+    value.clear();
+    AppendFixed(value, r.RmsPercent, 2);
+    out += std::string(value.size() < 9 ? 9 - value.size() : 0, ' ') + value + " % of |Z|\n";
+    out += r.Plausible ? "  plausible\n" : "  NOT plausible\n";
+    for (const std::string& w : r.Warnings) out += "  warning: " + w + "\n";
+    if (i == 0 && extra.Present) {
+      struct Row {
+        const char* Name;
+        double Value;
+        const char* Unit;
+      };
+      const fit::MechanicalParameters& m = extra.Values;
+      const Row rows[] = {
+          {"Mms", m.MmsKg * 1e3, "g"},       {"Mms(fs)", extra.MmsFromFsKg * 1e3, "g (check)"},
+          {"Cms", m.CmsMPerN * 1e3, "mm/N"}, {"Bl", m.Bl, "T m"},
+          {"Vas", m.VasM3 * 1e3, "litres"},  {"eta0", m.Eta0 * 100, "%"},
+          {"SPL", m.SplDb, "dB (1 W, 1 m)"}};
+      for (const Row& row : rows) {
+        if (!HasValue(row.Value)) continue;
+        std::string line = "  ";
+        line += row.Name;
+        line.resize(10, ' ');
+        std::string number;
+        AppendFixed(number, row.Value, DecimalsFor(row.Value));
+        line +=
+            std::string(number.size() < 9 ? 9 - number.size() : 0, ' ') + number + " " + row.Unit;
+        out += line + "\n";
+      }
+    }
+  }
+  return out;
+}
+
+void AppendExtraJson(std::string& out, const Extra& extra) {
+  const fit::MechanicalParameters& m = extra.Values;
+  const std::pair<const char*, double> keys[] = {
+      {"Mms", m.MmsKg * 1e3},    {"MmsFs", extra.MmsFromFsKg * 1e3},
+      {"Cms", m.CmsMPerN * 1e3}, {"Bl", m.Bl},
+      {"Vas", m.VasM3 * 1e3},    {"eta0", m.Eta0 * 100},
+      {"SPL", m.SplDb}};
+  for (const auto& [name, value] : keys) {
+    out += ", \"";
+    out += name;
+    out += "\": ";
+    AppendNumber(out, value);
+  }
+}
+
+std::string FormatJson(const std::vector<FileFit>& fits, const Extra& extra) {
+  std::string out = "[\n";
+  for (size_t i = 0; i < fits.size(); ++i) {
+    const FileFit& f = fits[i];
+    const fit::FitResult& r = f.Result;
+    out += "  {\"file\": ";
+    report::AppendJsonString(out, f.File, false);
+    if (!r.Fitted) {
+      out += ", \"error\": ";
+      report::AppendJsonString(out, f.ReadError.empty() ? r.Refusal : f.ReadError, false);
+    } else {
+      out += ", \"model\": ";
+      report::AppendJsonString(out, fit::CoilKindName(r.Kind), false);
+      out += ", \"residual\": ";
+      out += r.MagnitudeOnly ? "\"magnitude\"" : "\"complex\"";
+      out += ", \"points\": " + std::to_string(r.Points) + ", \"range\": [";
+      AppendNumber(out, r.RangeLowHz);
+      out += ", ";
+      AppendNumber(out, r.RangeHighHz);
+      out += "]";
+      for (int v = 0; v < fit::ReadCount; ++v) {
+        out += std::string(", \"") + fit::ReadingNames[v] + "\": ";
+        AppendNumber(out, r.Values[v]);
+      }
+      out += ", \"Le1k\": ";
+      AppendNumber(out, r.Le1kMh);
+      out += ", \"lambda\": ";
+      AppendNumber(out, r.Lambda);
+      out += ", \"rms\": ";
+      AppendNumber(out, r.RmsPercent);
+      out += ", \"sigma\": {";
+      for (int v = 0; v < fit::ReadCount; ++v) {
+        out += std::string(v > 0 ? ", \"" : "\"") + fit::ReadingNames[v] + "\": ";
+        AppendNumber(out, r.Sigma[v]);
+      }
+      out += "}, \"plausible\": ";
+      out += r.Plausible ? "true" : "false";
+      out += ", \"warnings\": [";
+      for (size_t w = 0; w < r.Warnings.size(); ++w) {
+        if (w > 0) out += ", ";
+        report::AppendJsonString(out, r.Warnings[w], false);
+      }
+      out += "]";
+      if (i == 0 && extra.Present) AppendExtraJson(out, extra);
+    }
+    out += i + 1 < fits.size() ? "},\n" : "}\n";
+  }
+  out += "]\n";
+  return out;
+}
+
+std::string FormatCsv(const std::vector<FileFit>& fits, const Extra& extra) {
+  std::string out =
+      "file,model,residual,points,range_lo,range_hi,Re,fs,Qms,Qes,Qts,Le1k,lambda,rms,"
+      "sigma_Re,sigma_fs,sigma_Qms,sigma_Qes,sigma_Qts,plausible,warnings,"
+      "Mms,MmsFs,Cms,Bl,Vas,eta0,SPL\r\n";
+  for (size_t i = 0; i < fits.size(); ++i) {
+    const FileFit& f = fits[i];
+    const fit::FitResult& r = f.Result;
+    report::AppendCsvField(out, f.File);
+    auto number = [&](double v) {
+      out += ',';
+      if (HasValue(v)) report::AppendShortestReal(out, v);
+    };
+    if (!r.Fitted) {
+      out += ",,,,,,,,,,,,,,,,,,,false,";
+      report::AppendCsvField(out, f.ReadError.empty() ? r.Refusal : f.ReadError);
+      out += ",,,,,,,\r\n";
+      continue;
+    }
+    out += ',';
+    out += fit::CoilKindName(r.Kind);
+    out += r.MagnitudeOnly ? ",magnitude," : ",complex,";
+    out += std::to_string(r.Points);
+    number(r.RangeLowHz);
+    number(r.RangeHighHz);
+    for (double v : r.Values) number(v);
+    number(r.Le1kMh);
+    number(r.Lambda);
+    number(r.RmsPercent);
+    for (double v : r.Sigma) number(v);
+    out += r.Plausible ? ",true," : ",false,";
+    std::string warnings;
+    for (const std::string& w : r.Warnings) warnings += (warnings.empty() ? "" : "; ") + w;
+    report::AppendCsvField(out, warnings);
+    const bool here = i == 0 && extra.Present;
+    const fit::MechanicalParameters& m = extra.Values;
+    number(here ? m.MmsKg * 1e3 : NaN);
+    number(here ? extra.MmsFromFsKg * 1e3 : NaN);
+    number(here ? m.CmsMPerN * 1e3 : NaN);
+    number(here ? m.Bl : NaN);
+    number(here ? m.VasM3 * 1e3 : NaN);
+    number(here ? m.Eta0 * 100 : NaN);
+    number(here ? m.SplDb : NaN);
+    out += "\r\n";
+  }
+  return out;
+}
+
+// Fits every file, several at once.
+void FitAll(std::vector<FileFit>& fits, const fit::FitOptions& options) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < fits.size(); i = next++) {
+      if (fits[i].ReadError.empty()) fits[i].Result = fit::FitImpedance(fits[i].Curve, options);
+    }
+  };
+  const size_t threads = std::min<size_t>(
+      fits.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+}
+
+int ParseOptions(int argc, char** argv, Options& o) {
+  bool formatGiven = false, optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      o.Files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(FitUsage, stdout);
+      return 0;
+    }
+    if (arg == "--force") {
+      o.Force = true;
+      continue;
+    }
+    if (arg == "--json" || arg == "--csv") {
+      const OutputFormat asked = arg == "--json" ? JsonFormat : CsvFormat;
+      if (formatGiven && asked != o.Format)
+        return UsageError("--json and --csv exclude each other");
+      o.Format = asked;
+      formatGiven = true;
+      continue;
+    }
+    LongOption option = TakeLongOption(argc, argv, i);
+    if (option.Name != "--re" && option.Name != "--range" && option.Name != "--plot" &&
+        option.Name != "--added-mass" && option.Name != "--box" && option.Name != "--sd") {
+      return UsageError("unknown option '" + arg + "'");
+    }
+    if (option.Missing) return UsageError(option.Name + " needs a value");
+    const std::string& v = option.Value;
+    if (option.Name == "--re") {
+      if (!ParsePositive(v, o.Fit.FixedRe)) return UsageError("--re takes ohms, not '" + v + "'");
+    } else if (option.Name == "--range") {
+      const size_t colon = v.find(':');
+      if (colon == std::string::npos || !ParsePositive(v.substr(0, colon), o.Fit.RangeLowHz) ||
+          !ParsePositive(v.substr(colon + 1), o.Fit.RangeHighHz) ||
+          !(o.Fit.RangeHighHz > o.Fit.RangeLowHz)) {
+        return UsageError("--range takes LO:HI in Hz with LO below HI, not '" + v + "'");
+      }
+    } else if (option.Name == "--plot") {
+      o.PlotPath = v;
+    } else if (option.Name == "--added-mass") {
+      o.AddedGrams.clear();
+      std::stringstream list(v);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        double grams = 0;
+        if (!ParsePositive(item, grams))
+          return UsageError("--added-mass takes grams, not '" + v + "'");
+        o.AddedGrams.push_back(grams);
+      }
+      if (o.AddedGrams.empty()) return UsageError("--added-mass takes grams, not '" + v + "'");
+    } else if (option.Name == "--box") {
+      if (!ParsePositive(v, o.BoxLitres)) return UsageError("--box takes litres, not '" + v + "'");
+    } else if (!ParsePositive(v, o.SdCm2)) {
+      return UsageError("--sd takes square centimetres, not '" + v + "'");
+    }
+  }
+  if (o.Files.empty()) return UsageError("no file given");
+  if (!o.AddedGrams.empty() && o.BoxLitres > 0)
+    return UsageError("--added-mass and --box exclude each other");
+  if (!o.AddedGrams.empty() && o.Files.size() != o.AddedGrams.size() + 1) {
+    return UsageError("--added-mass with " + std::to_string(o.AddedGrams.size()) +
+                      " mass(es) takes the free curve and " + std::to_string(o.AddedGrams.size()) +
+                      " loaded one(s)");
+  }
+  if (o.BoxLitres > 0 && o.Files.size() != 2) return UsageError("--box takes FREE and BOXED");
+  std::string error;
+  if (!o.PlotPath.empty() && !CheckOutputFile(o.PlotPath, o.Files, o.Force, error)) {
+    std::fprintf(stderr, "lyratool fit: %s\n", error.c_str());
+    return 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int FitCommand(int argc, char** argv) {
+  Options o;
+  if (int status = ParseOptions(argc, argv, o); status >= 0) return status;
+
+  std::vector<FileFit> fits(o.Files.size());
+  for (size_t i = 0; i < fits.size(); ++i) {
+    fits[i].File = o.Files[i];
+    ReadCurve(fits[i]);
+  }
+  FitAll(fits, o.Fit);
+
+  int status = 0;
+  for (const FileFit& f : fits) {
+    if (!f.Result.Fitted) {
+      std::fprintf(stderr, "lyratool fit: %s: %s\n", f.File.c_str(),
+                   (f.ReadError.empty() ? f.Result.Refusal : f.ReadError).c_str());
+      status = 1;
+      continue;
+    }
+    for (const std::string& w : f.Result.Warnings)
+      std::fprintf(stderr, "lyratool fit: %s: warning: %s\n", f.File.c_str(), w.c_str());
+    if (!f.Result.Plausible) status = 1;
+  }
+
+  Extra extra;
+  const bool allFitted =
+      std::all_of(fits.begin(), fits.end(), [](const FileFit& f) { return f.Result.Fitted; });
+  const double sdM2 = o.SdCm2 * 1e-4;
+  if ((!o.AddedGrams.empty() || o.BoxLitres > 0) && allFitted) {
+    std::string error;
+    bool ok = false;
+    if (!o.AddedGrams.empty()) {
+      std::vector<fit::FitResult> loaded;
+      std::vector<double> kg;
+      for (size_t i = 1; i < fits.size(); ++i) {
+        loaded.push_back(fits[i].Result);
+        kg.push_back(o.AddedGrams[i - 1] * 1e-3);
+      }
+      fit::MassReading mass;
+      ok = fit::ReadAddedMass(fits[0].Result, loaded, kg, mass, error);
+      if (ok) {
+        extra.Values = fit::FromMovingMass(fits[0].Result, mass.MmsKg, sdM2);
+        extra.MmsFromFsKg = mass.MmsFromFsKg;
+      }
+    } else {
+      double vas = 0;
+      ok = fit::ReadClosedBox(fits[0].Result, fits[1].Result, o.BoxLitres * 1e-3, vas, error);
+      if (ok) extra.Values = fit::FromVolume(fits[0].Result, vas, sdM2);
+    }
+    extra.Present = ok;
+    if (!ok) {
+      std::fprintf(stderr, "lyratool fit: %s\n", error.c_str());
+      status = 1;
+    }
+  } else if (!o.AddedGrams.empty() || o.BoxLitres > 0) {
+    std::fprintf(stderr, "lyratool fit: no %s without a fit of every curve\n",
+                 o.BoxLitres > 0 ? "Vas" : "moving mass");
+    status = 1;
+  }
+
+  if (!o.PlotPath.empty()) {
+    std::string error;
+    if (!fits[0].Result.Fitted) {
+      std::fprintf(stderr, "lyratool fit: no picture: %s gave no fit\n", fits[0].File.c_str());
+      status = 1;
+    } else if (std::string png; !EncodeFitPlot(fits[0].File, fits[0].Result, png, error) ||
+                                !WriteOutputFile(o.PlotPath, png, o.Force, error)) {
+      std::fprintf(stderr, "lyratool fit: %s\n", error.c_str());
+      status = 1;
+    }
+  }
+
+  const std::string out = o.Format == JsonFormat  ? FormatJson(fits, extra)
+                          : o.Format == CsvFormat ? FormatCsv(fits, extra)
+                                                  : FormatTable(fits, extra);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  return status;
+}

@@ -1,0 +1,225 @@
+#include "tool/FitPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "display/LogFrequencyAxis.h"
+#include "platform/Graphics.h"
+#include "tool/PngWriter.h"
+
+namespace {
+
+// The picture's parts.
+constexpr int BoxLeft = 48, BoxRight = 416;
+constexpr int MainTop = 20, MainBottom = 300;
+constexpr int ResidualTop = 336, ResidualBottom = 420;
+constexpr int TableX = 456;
+constexpr int16_t Fore = 15, MeasuredColor = 14, PhaseColor = 11, ModelColor = 15,
+                  ResidualColor = 10, WarningColor = 12, GridColor = 7;
+
+double PixelsPerDecadeHere() {
+  return (BoxRight - BoxLeft) / 3.4;
+}
+
+int XOf(double hz) {
+  return BoxLeft + LogFrequencyAxis(hz, PixelsPerDecadeHere());
+}
+
+void Text(int x, int y, int16_t color, int16_t horizontal, int16_t vertical, const std::string& s) {
+  SetPenColor(color);
+  SetTextLayout(horizontal, vertical);
+  DrawTextAt(x, y, s);
+}
+
+std::string Fixed(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// The smallest of 1, 2, 5 x 10^k with steps x step >= top.
+double NiceStep(double top, int steps) {
+  const double raw = top / steps;
+  const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+    if (m * decade >= raw) return m * decade;
+  return 10 * decade;
+}
+
+void FrequencyGrid(int top, int bottom, bool labels) {
+  SetPenColor(GridColor);
+  SetPenStyle(DottedLine, 0xCCCC);
+  double decade = 10;
+  for (int d = 1; d <= 4; ++d, decade *= 10) {
+    for (int j = 1; j <= 9; ++j) {
+      const int x = XOf(j * decade);
+      if (x > BoxLeft && x < BoxRight) DrawLine(x, top + 1, x, bottom - 1);
+    }
+  }
+  SetPenStyle(SolidLine, 0xFFFF);
+  if (!labels) return;
+  const std::pair<const char*, double> marks[] = {
+      {"10", 10},    {"20", 20},    {"50", 50},    {"100", 100},   {"200", 200},  {"500", 500},
+      {"1k0", 1000}, {"2k0", 2000}, {"5k0", 5000}, {"10k", 10000}, {"20k", 20000}};
+  for (const auto& [label, hz] : marks) Text(XOf(hz), bottom + 3, Fore, CentreText, TopText, label);
+}
+
+// A polyline through (hz, value) pairs on a box with the given value range.
+void Curve(const std::vector<std::pair<double, double>>& points, double bottomValue,
+           double topValue, int top, int bottom, int16_t color) {
+  SetPenColor(color);
+  SetPenStyle(SolidLine, 0xFFFF);
+  SetClipWindow(BoxLeft, top, BoxRight, bottom, true);
+  bool have = false;
+  int lastX = 0, lastY = 0;
+  for (const auto& [hz, value] : points) {
+    const int x = XOf(hz) - BoxLeft;
+    const double t = (value - bottomValue) / (topValue - bottomValue);
+    const int y = static_cast<int>(std::lround((1 - t) * (bottom - top)));
+    if (have) DrawLine(lastX, lastY, x, y);
+    lastX = x;
+    lastY = y;
+    have = true;
+  }
+  SetClipWindow(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
+}
+
+}  // namespace
+
+void DrawFitPlot(const std::string& name, const fit::FitResult& r) {
+  SetBackground(0);
+  ClearScreen();
+  SetClipWindow(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
+  SetTextDirection(HorizontalText);
+  Text(ScreenWidth / 2, 4, Fore, CentreText, TopText, "lyratool fit - " + name);
+
+  // |Z| on the left scale, phase on the right one.
+  double zTop = 0;
+  for (const fit::ImpedancePoint& p : r.FittedPoints) zTop = std::max(zTop, p.Magnitude);
+  const double zStep = NiceStep(zTop * 1.05, 6);
+  zTop = zStep * 6;
+  SetPenColor(Fore);
+  DrawRectangle(BoxLeft, MainTop, BoxRight, MainBottom);
+  SetPenColor(GridColor);
+  SetPenStyle(DottedLine, 0xCCCC);
+  for (int i = 1; i < 6; ++i) {
+    const int y = MainTop + i * (MainBottom - MainTop) / 6;
+    DrawLine(BoxLeft + 1, y, BoxRight - 1, y);
+  }
+  SetPenStyle(SolidLine, 0xFFFF);
+  for (int i = 0; i <= 6; ++i) {
+    const int y = MainTop + i * (MainBottom - MainTop) / 6;
+    const double ohm = zTop - i * zStep;
+    Text(BoxLeft - 4, y, MeasuredColor, RightText, MiddleText, Fixed(ohm, zStep < 1 ? 1 : 0));
+    Text(BoxRight + 4, y, PhaseColor, LeftText, MiddleText, std::to_string(90 - 30 * i));
+  }
+  FrequencyGrid(MainTop, MainBottom, true);
+  SetTextDirection(VerticalText);
+  Text(8, (MainTop + MainBottom) / 2, MeasuredColor, CentreText, MiddleText, "Impedance [Ohm]");
+  SetTextDirection(HorizontalText);
+
+  std::vector<std::pair<double, double>> magnitude, phase, modelMagnitude, modelPhase, residual;
+  for (const fit::ImpedancePoint& p : r.FittedPoints) {
+    magnitude.push_back({p.FrequencyHz, p.Magnitude});
+    phase.push_back({p.FrequencyHz, p.PhaseDeg});
+  }
+  const double lo = r.RangeLowHz, hi = r.RangeHighHz;
+  for (int i = 0; i <= 400; ++i) {
+    const double hz = lo * std::pow(hi / lo, i / 400.0);
+    const fit::Complex z = fit::ModelImpedance(r, hz);
+    modelMagnitude.push_back({hz, std::abs(z)});
+    modelPhase.push_back({hz, std::arg(z) * 180 / std::numbers::pi});
+  }
+  Curve(magnitude, 0, zTop, MainTop, MainBottom, MeasuredColor);
+  if (!r.MagnitudeOnly) {
+    Curve(phase, -90, 90, MainTop, MainBottom, PhaseColor);
+    Curve(modelPhase, -90, 90, MainTop, MainBottom, ModelColor);
+  }
+  Curve(modelMagnitude, 0, zTop, MainTop, MainBottom, ModelColor);
+
+  // The residual of |Z|, in per cent.
+  double rTop = 1;
+  for (double v : r.ResidualPercent) rTop = std::max(rTop, std::fabs(v));
+  rTop = NiceStep(rTop, 2) * 2;
+  SetPenColor(Fore);
+  DrawRectangle(BoxLeft, ResidualTop, BoxRight, ResidualBottom);
+  SetPenColor(GridColor);
+  SetPenStyle(DottedLine, 0xCCCC);
+  DrawLine(BoxLeft + 1, (ResidualTop + ResidualBottom) / 2, BoxRight - 1,
+           (ResidualTop + ResidualBottom) / 2);
+  SetPenStyle(SolidLine, 0xFFFF);
+  FrequencyGrid(ResidualTop, ResidualBottom, true);
+  Text(BoxLeft - 4, ResidualTop, ResidualColor, RightText, MiddleText,
+       "+" + Fixed(rTop, rTop < 2 ? 1 : 0));
+  Text(BoxLeft - 4, (ResidualTop + ResidualBottom) / 2, ResidualColor, RightText, MiddleText, "0");
+  Text(BoxLeft - 4, ResidualBottom, ResidualColor, RightText, MiddleText,
+       "-" + Fixed(rTop, rTop < 2 ? 1 : 0));
+  SetTextDirection(VerticalText);
+  Text(8, (ResidualTop + ResidualBottom) / 2, ResidualColor, CentreText, MiddleText, "|Z| err %");
+  SetTextDirection(HorizontalText);
+  for (size_t k = 0; k < r.FittedPoints.size() && k < r.ResidualPercent.size(); ++k)
+    residual.push_back({r.FittedPoints[k].FrequencyHz, r.ResidualPercent[k]});
+  Curve(residual, -rTop, rTop, ResidualTop, ResidualBottom, ResidualColor);
+  Text((BoxLeft + BoxRight) / 2, ResidualBottom + 20, Fore, CentreText, MiddleText,
+       "Frequency [Hz]");
+
+  // The legend under the plots.
+  const int legendY = 458;
+  Text(BoxLeft, legendY, MeasuredColor, LeftText, MiddleText, "|Z| measured");
+  if (!r.MagnitudeOnly)
+    Text(BoxLeft + 120, legendY, PhaseColor, LeftText, MiddleText, "phase measured");
+  Text(BoxLeft + 256, legendY, ModelColor, LeftText, MiddleText, "model");
+  Text(BoxLeft + 312, legendY, ResidualColor, LeftText, MiddleText, "residual");
+
+  // The parameters with their 1-sigma uncertainties (0xF1 is the plus-minus sign).
+  int y = MainTop + 4;
+  auto row = [&](const std::string& s, int16_t color = Fore) {
+    Text(TableX, y, color, LeftText, TopText, s);
+    y += 12;
+  };
+  row(std::string(fit::CoilKindName(r.Kind)) + " coil");
+  row(std::to_string(r.Points) + " points");
+  row(Fixed(r.RangeLowHz, 0) + " - " + Fixed(r.RangeHighHz, 0) + " Hz");
+  y += 6;
+  const char* units[fit::ReadCount] = {" \xEA", " Hz", "", "", ""};
+  for (int v = 0; v < fit::ReadCount; ++v) {
+    const double value = r.Values[v];
+    const int decimals =
+        std::clamp(3 - static_cast<int>(std::floor(std::log10(std::fabs(value)))), 0, 4);
+    std::string label = fit::ReadingNames[v];
+    label.resize(4, ' ');
+    row(label + Fixed(value, decimals) + "\xF1" + Fixed(r.Sigma[v], decimals) + units[v]);
+  }
+  row("Le1k" + Fixed(r.Le1kMh, 3) + " mH");
+  row("creep lambda " + Fixed(r.Lambda, 3));
+  row("rms " + Fixed(r.RmsPercent, 2) + " %");
+  y += 6;
+  if (r.MagnitudeOnly) row("|Z| only: less sure", WarningColor);
+  row(r.Plausible ? "plausible" : "NOT plausible", r.Plausible ? ResidualColor : WarningColor);
+  // The warnings, wrapped at blanks to the column; the text report has them
+  // whole if they do not fit.
+  constexpr size_t Column = 22;
+  for (size_t w = 0; w < r.Warnings.size() && y < 440; ++w) {
+    std::string rest = r.Warnings[w];
+    while (!rest.empty() && y < 440) {
+      size_t cut = rest.size() <= Column ? rest.size() : rest.rfind(' ', Column);
+      if (cut == std::string::npos || cut == 0) cut = std::min(rest.size(), Column);
+      row(rest.substr(0, cut), WarningColor);
+      rest.erase(0, cut);
+      if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    }
+  }
+}
+
+bool EncodeFitPlot(const std::string& name, const fit::FitResult& result, std::string& png,
+                   std::string& error) {
+  ForceHeadless(true);
+  OpenGraphics();
+  DrawFitPlot(name, result);
+  const bool ok =
+      EncodePalettePng(ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb, 16, png, error);
+  CloseGraphics();
+  return ok;
+}

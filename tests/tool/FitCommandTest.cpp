@@ -1,0 +1,167 @@
+// lyratool fit end to end: the real binary on synthetic measurement files.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fit/SyntheticDriver.h"
+#include "support/PngTestReader.h"
+#include "support/RunLyraplot.h"
+#include "support/Scratch.h"
+#include "support/SpectrumFixture.h"
+
+namespace {
+
+std::string ZmaText(const fit::ImpedanceCurve& curve) {
+  std::string text = "* Freq(Hz)\tZ(ohm)\tPhase(deg)\n";
+  for (const fit::ImpedancePoint& p : curve.Points) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%.6f\t%.6f\t%.4f\n", p.FrequencyHz, p.Magnitude, p.PhaseDeg);
+    text += line;
+  }
+  return text;
+}
+
+// An .OCT file as the analyser writes it; centreNote: as lyratool convert
+// writes it, with the line that says the values are taken at the centres.
+std::string OctText(const fit::ImpedanceCurve& curve, bool centreNote) {
+  std::vector<std::string> lines =
+      FixtureHeader({.Impedance = true, .Title = "test driver", .Notes = false});
+  if (centreNote) lines[4] = "Impedance: interpolated at the band centres over log frequency";
+  for (const fit::ImpedancePoint& p : curve.Points) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%.3f\t%.4f\t%.3f", p.FrequencyHz, p.Magnitude, p.PhaseDeg);
+    lines.push_back(line);
+  }
+  return JoinLines(lines);
+}
+
+class FitCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(Scratch.Path.empty()); }
+  ShellResult Fit(const std::string& arguments) {
+    return RunShell("cd '" + Scratch.Path + "' && '" LYRATOOL_BIN "' fit " + arguments +
+                    " 2>err.txt");
+  }
+  std::string Err() { return ReadFileText(Scratch.Path + "/err.txt"); }
+  ScratchDirectory Scratch{"lyra-fit"};
+};
+
+TEST_F(FitCommandTest, ReportsEveryKeyAndDrawsThePicture) {
+  const SyntheticDriver& d = SyntheticDrivers()[0];
+  Scratch.Write("w.zma", ZmaText(SyntheticCurve(d, 350, 5, 20000, 0.005, 1)));
+  ShellResult run = Fit("--json --plot fit.png w.zma");
+  EXPECT_EQ(run.Status, 0) << Err();
+  for (const char* key :
+       {"\"file\": \"w.zma\"", "\"model\": ", "\"points\": ", "\"range\": [",
+        "\"Re\": ", "\"fs\": ", "\"Qms\": ", "\"Qes\": ", "\"Qts\": ", "\"Le1k\": ", "\"lambda\": ",
+        "\"rms\": ", "\"sigma\": {\"Re\": ", "\"plausible\": true", "\"warnings\": []"}) {
+    EXPECT_NE(run.Out.find(key), std::string::npos) << key << " in " << run.Out;
+  }
+  DecodedPng png;
+  ASSERT_TRUE(DecodePng(Scratch.Path + "/fit.png", png));
+  EXPECT_EQ(png.Width, 640);
+  EXPECT_EQ(png.Height, 480);
+  EXPECT_EQ(png.PaletteSize, 16);
+
+  run = Fit("w.zma");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_NE(run.Out.find("  Qts "), std::string::npos) << run.Out;
+  run = Fit("--csv w.zma");
+  EXPECT_EQ(run.Out.rfind("file,model,residual,points,", 0), 0u) << run.Out;
+}
+
+TEST_F(FitCommandTest, ReadsBandValuesOfOctFilesAsBandAverages) {
+  const SyntheticDriver& d = SyntheticDrivers()[2];  // Qms 6.3 at 120 Hz
+  const double qms = Truth(d).Values[fit::ReadQms];
+  Scratch.Write("BANDS.OCT", OctText(BandAveragedCurve(d, 3, 0.002, 1), false));
+  fit::ImpedanceCurve centres = SyntheticCurve(d, 2, 10, 20000, 0, 1);
+  centres.Points.clear();
+  for (int k = -20; k <= 13; ++k) {
+    const double hz = 1000 * std::pow(10.0, 0.1 * k);
+    centres.Points.push_back(SyntheticCurve(d, 2, hz, hz * 2, 0, 1).Points[0]);
+  }
+  Scratch.Write("CENTRES.OCT", OctText(centres, true));
+  const ShellResult run = Fit("--csv BANDS.OCT CENTRES.OCT");
+  // Column 9 is Qms.
+  std::vector<double> read;
+  size_t line = run.Out.find('\n');
+  while (line != std::string::npos && line + 1 < run.Out.size()) {
+    size_t start = line + 1;
+    for (int column = 0; column < 8; ++column) start = run.Out.find(',', start) + 1;
+    read.push_back(std::stod(run.Out.substr(start)));
+    line = run.Out.find('\n', start);
+  }
+  ASSERT_EQ(read.size(), 2u) << run.Out << Err();
+  EXPECT_NEAR(read[0] / qms, 1, 0.03);
+  EXPECT_NEAR(read[1] / qms, 1, 0.03);
+}
+
+TEST_F(FitCommandTest, RefusalsAndWarningsMakeTheStatusOne) {
+  const SyntheticDriver& d = SyntheticDrivers()[0];
+  Scratch.Write("good.zma", ZmaText(SyntheticCurve(d, 350, 5, 20000, 0.005, 1)));
+  Scratch.Write("late.zma", ZmaText(SyntheticCurve(d, 300, 60, 5000, 0.005, 1)));
+  Scratch.Write("noisy.zma", ZmaText(SyntheticCurve(d, 350, 5, 20000, 0.08, 1)));
+  ShellResult run = Fit("--json good.zma late.zma noisy.zma");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(Err().find("late.zma: |Z| falls from the first point"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("noisy.zma: warning: the residual"), std::string::npos) << Err();
+  EXPECT_NE(run.Out.find("\"file\": \"late.zma\", \"error\": "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("\"plausible\": false"), std::string::npos);
+
+  // Bands whose width cannot be told, a level file, a picture that exists.
+  fit::ImpedanceCurve uneven = SyntheticCurve(d, 60, 10, 2000, 0, 1);
+  uneven.Points.erase(uneven.Points.begin() + 20, uneven.Points.begin() + 23);
+  Scratch.Write("UNEVEN.OCT", OctText(uneven, false));
+  const std::string columns = ZmaText(SyntheticCurve(d, 350, 5, 20000, 0.005, 1));
+  Scratch.Write("level.frd", columns.substr(columns.find('\n') + 1));  // no header to say ohm
+  Scratch.Write("old.png", "keep");
+  run = Fit("UNEVEN.OCT level.frd");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(Err().find("UNEVEN.OCT: the bands do not step by one ratio"), std::string::npos);
+  EXPECT_NE(Err().find("level.frd: an FRD file holds levels"), std::string::npos) << Err();
+  EXPECT_EQ(Fit("--plot old.png good.zma").Status, 1);
+  EXPECT_EQ(ReadFileText(Scratch.Path + "/old.png"), "keep");
+  EXPECT_EQ(Fit("--plot old.png --force good.zma").Status, 0);
+}
+
+TEST_F(FitCommandTest, UsageErrorsAreStatusTwo) {
+  Scratch.Write("a.zma", "10 5 0\n");
+  for (const char* arguments :
+       {"", "--json --csv a.zma", "--re a.zma", "--re -3 a.zma", "--range 200:100 a.zma",
+        "--range 10 a.zma", "--added-mass 8 a.zma", "--added-mass 8,x a.zma a.zma a.zma",
+        "--box 10 a.zma", "--box 10 --added-mass 8 a.zma a.zma", "--sd 0 a.zma",
+        "--frobnicate a.zma"}) {
+    EXPECT_EQ(Fit(arguments).Status, 2) << arguments;
+  }
+}
+
+TEST_F(FitCommandTest, AddedMassAndBoxReportTheMechanicalValues) {
+  SyntheticDriver heavy = SyntheticDrivers()[0], boxed = heavy;
+  heavy.Fs /= std::sqrt(1.5);  // half as much mass again: Mms = 2 x added
+  heavy.Qms /= std::sqrt(1.5);
+  heavy.Qes *= std::sqrt(1.5);
+  boxed.Fs *= std::sqrt(2.0);  // a box of Vas
+  boxed.Qms *= std::sqrt(2.0);
+  boxed.Qes *= std::sqrt(2.0);
+  Scratch.Write("free.zma",
+                ZmaText(SyntheticCurve(SyntheticDrivers()[0], 350, 5, 20000, 0.003, 1)));
+  Scratch.Write("heavy.zma", ZmaText(SyntheticCurve(heavy, 350, 5, 20000, 0.003, 2)));
+  Scratch.Write("boxed.zma", ZmaText(SyntheticCurve(boxed, 350, 5, 20000, 0.003, 3)));
+  ShellResult run = Fit("--json --added-mass 10 --sd 130 free.zma heavy.zma");
+  EXPECT_EQ(run.Status, 0) << Err();
+  const size_t mms = run.Out.find("\"Mms\": ");
+  ASSERT_NE(mms, std::string::npos) << run.Out;
+  EXPECT_NEAR(std::stod(run.Out.substr(mms + 7)), 20, 0.6);
+  for (const char* key :
+       {"\"MmsFs\": ", "\"Cms\": ", "\"Bl\": ", "\"Vas\": ", "\"eta0\": ", "\"SPL\": "})
+    EXPECT_NE(run.Out.find(key), std::string::npos) << key;
+  run = Fit("--json --box 25 free.zma boxed.zma");
+  const size_t vas = run.Out.find("\"Vas\": ");
+  ASSERT_NE(vas, std::string::npos) << run.Out << Err();
+  EXPECT_NEAR(std::stod(run.Out.substr(vas + 7)), 25, 1);
+  EXPECT_NE(run.Out.find("\"Mms\": null"), std::string::npos);  // no cone area given
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The program's entries in the web page. The page writes the picked files
+// into the in-memory file system, has measurement exports made into .OCT
+// files by lyratool convert's own code, and calls RunViewerOnPage with the
+// command line; every end of the viewer (F10, a refused command line, a
+// run-time error) goes through exit, which the page hears of.
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/Startup.h"
+#include "tool/ExportToOct.h"
+
+// Makes the export at source into the .OCT file target, with the settings
+// lyratool convert takes without options. Its notes and, when it cannot,
+// the reason go to the console; true when target was written.
+extern "C" EMSCRIPTEN_KEEPALIVE int ConvertForPage(const char* source, const char* target) {
+  std::string bytes;
+  if (FILE* in = std::fopen(source, "rb")) {
+    char buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, count);
+    std::fclose(in);
+  }
+  std::string oct;
+  std::vector<std::string> notes;
+  std::string error;
+  bool converted = ExportToOct(source, bytes, ExportSettings(), oct, notes, error);
+  for (const std::string& note : notes) std::printf("Note: %s\n", note.c_str());
+  if (!converted) {
+    std::printf("Error: %s -> file ignored\n", error.c_str());
+    return 0;
+  }
+  FILE* out = std::fopen(target, "wb");
+  bool written = out != nullptr && std::fwrite(oct.data(), 1, oct.size(), out) == oct.size();
+  if (out != nullptr && std::fclose(out) != 0) written = false;
+  return written ? 1 : 0;
+}
+
+// The arguments after the program's name, one a line.
+extern "C" EMSCRIPTEN_KEEPALIVE void RunViewerOnPage(const char* commandLine) {
+  // The program keeps pointers into its arguments while it runs.
+  static std::vector<std::string> arguments;
+  static std::vector<char*> argv;
+  arguments.assign(1, "LYRAPLOT");
+  if (*commandLine != 0) arguments.emplace_back();
+  for (const char* c = commandLine; *c != 0; ++c) {
+    if (*c == '\n')
+      arguments.emplace_back();
+    else
+      arguments.back() += *c;
+  }
+  argv.clear();
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  // The page's keyboard is the only key source: a standard input would make
+  // the browser ask for a line of text.
+  close(STDIN_FILENO);
+  std::exit(RunViewer(static_cast<int>(arguments.size()), argv.data()));
+}

@@ -1,0 +1,407 @@
+// The page around the viewer: picks and drops files, runs the viewer on
+// them (a new instance of the program each time), shows its framebuffer on
+// the canvas and its console lines below, hands it the keys, beeps, and
+// downloads the print files F9 writes. Nothing is sent anywhere.
+'use strict';
+
+(() => {
+  const Width = 640;
+  const Height = 480;
+  const MaxFiles = 6;
+  const Convertible = /\.(zma|frd|txt|csv)$/i;
+  const PrintFile = /^LYRA\d{4}\.PRT$/i;
+  const ClearScreen = '\x1b[H\x1b[2J';
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(Width, Height);
+  const imageWords = new Uint32Array(image.data.buffer);
+  const stage = document.getElementById('stage');
+  const consoleBox = document.getElementById('console');
+  const statusLine = document.getElementById('status');
+  const picker = document.getElementById('files');
+  const pngButton = document.getElementById('save-png');
+
+  // What the tests and the curious can read: timings and the last screen.
+  const lyra = (window.lyra = {
+    runs: 0,
+    frames: 0,
+    beeps: 0, // of the current run
+    exitCode: null,
+    waitingForKey: false, // the viewer waits for a key and has none
+    firstFrameMs: null, // from navigation to the first picture of the first run
+    keyTimings: [], // per key: ms from the key to its picture, and whether it beat the next frame
+    downloads: [], // print file names, in order
+    screen: null, // { pixels: colour numbers, palette: RGB words } of the last picture
+  });
+
+  // The program is compiled once; each run gets a fresh instance of it.
+  const program = WebAssembly.compileStreaming(fetch('lyraplot.wasm')).catch(() =>
+    fetch('lyraplot.wasm')
+      .then((response) => response.arrayBuffer())
+      .then((bytes) => WebAssembly.compile(bytes)),
+  );
+
+  let current = null; // the run the keys go to
+  const printNames = []; // print files downloaded so far: later runs number on from them
+
+  function setState(state, text) {
+    document.body.dataset.state = state;
+    statusLine.textContent = text;
+  }
+
+  function consoleLine(text, isError) {
+    // BEL is the console's beep, which the program also plays as a tone.
+    text = text.replace(/\x07/g, '');
+    // The console is cleared at every start already; clearing it again at
+    // the program's start-up would wipe the notes of the conversions.
+    text = text.split(ClearScreen).join('');
+    const line = document.createElement('div');
+    if (isError) line.className = 'error';
+    line.textContent = text;
+    consoleBox.appendChild(line);
+    consoleBox.scrollTop = consoleBox.scrollHeight;
+  }
+
+  // The largest whole scale at which the screen fits the space it has.
+  function fitScreen() {
+    const scale = Math.max(
+      1,
+      Math.floor(Math.min(stage.clientWidth / Width, stage.clientHeight / Height)),
+    );
+    canvas.style.width = `${Width * scale}px`;
+    canvas.style.height = `${Height * scale}px`;
+  }
+  window.addEventListener('resize', fitScreen);
+  fitScreen();
+
+  let audio = null;
+  function beep() {
+    lyra.beeps++;
+    try {
+      if (!audio) audio = new AudioContext();
+      if (audio.state === 'suspended') audio.resume().catch(() => {});
+      const tone = audio.createOscillator();
+      const volume = audio.createGain();
+      tone.type = 'square';
+      tone.frequency.value = 880;
+      volume.gain.value = 0.05;
+      tone.connect(volume).connect(audio.destination);
+      tone.start();
+      tone.stop(audio.currentTime + 0.1);
+    } catch (error) {
+      // No sound where the browser allows none.
+    }
+  }
+
+  function download(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  // One run of the viewer: the page's side of the front end's calls.
+  class Run {
+    constructor() {
+      this.keys = []; // PC key bytes not yet taken
+      this.wake = null; // ends the program's current key wait
+      this.alive = true;
+      this.module = null;
+      this.pendingKey = null; // the key whose picture is still to come
+    }
+
+    waitForKeys(timeoutMs) {
+      this.collectPrintFiles();
+      if (this.keys.length > 0 || timeoutMs <= 0) return Promise.resolve(this.takeKeys());
+      lyra.waitingForKey = true;
+      return new Promise((resolve) => {
+        const timer = setTimeout(() => this.wake(), timeoutMs);
+        // An abandoned run's wait never ends: its instance is dropped.
+        this.wake = () => {
+          clearTimeout(timer);
+          this.wake = null;
+          if (this.alive) resolve(this.takeKeys());
+        };
+      });
+    }
+
+    takeKeys() {
+      const keys = this.keys;
+      this.keys = [];
+      return keys;
+    }
+
+    keep(bytes) {
+      this.keys = Array.from(bytes).concat(this.keys);
+    }
+
+    press(bytes, time) {
+      lyra.waitingForKey = false;
+      this.keys.push(...bytes);
+      // A key that changes nothing has no picture: the next key is timed anew.
+      const timing = { key: bytes.join(','), toPictureMs: null, beforeNextFrame: null };
+      this.pendingKey = { time, timing, frameSeen: false };
+      lyra.keyTimings.push(timing);
+      requestAnimationFrame(() => {
+        if (this.pendingKey && this.pendingKey.timing === timing) this.pendingKey.frameSeen = true;
+      });
+      if (this.wake) this.wake();
+    }
+
+    present(pixels, palette) {
+      for (let i = 0; i < Width * Height; i++) {
+        const rgb = palette[pixels[i] & 15];
+        imageWords[i] = 0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >>> 16) & 0xff);
+      }
+      context.putImageData(image, 0, 0);
+      lyra.screen = { pixels: pixels.slice(), palette: palette.slice() };
+      lyra.frames++;
+      if (lyra.firstFrameMs === null) lyra.firstFrameMs = performance.now();
+      if (this.pendingKey) {
+        const { time, timing, frameSeen } = this.pendingKey;
+        timing.toPictureMs = performance.now() - time;
+        timing.beforeNextFrame = !frameSeen;
+        this.pendingKey = null;
+      }
+      pngButton.disabled = false;
+    }
+
+    closeScreen() {
+      this.closed = true;
+    }
+
+    beep() {
+      beep();
+    }
+
+    // Print files the program has finished go to the browser's downloads.
+    collectPrintFiles() {
+      if (!this.module) return;
+      const FS = this.module.FS;
+      for (const name of FS.readdir('.')) {
+        if (!PrintFile.test(name) || printNames.includes(name)) continue;
+        const bytes = FS.readFile(name);
+        if (bytes.length === 0) continue;
+        printNames.push(name);
+        lyra.downloads.push(name);
+        download(name, bytes, 'application/octet-stream');
+      }
+    }
+
+    ended(code) {
+      if (!this.alive) return;
+      this.collectPrintFiles();
+      this.alive = false;
+      lyra.exitCode = code;
+      if (current === this) current = null;
+      setState('ended', `The viewer has ended (exit status ${code}): pick files to start again.`);
+    }
+  }
+
+  // Writes the picked files into the program's file system and names them
+  // on its command line; measurement exports become .OCT files first.
+  function placeFiles(module, files) {
+    const FS = module.FS;
+    const names = [];
+    let folder = 0;
+    const unused = (name) => {
+      let path = name;
+      while (FS.analyzePath(path).exists) path = `${++folder}/${name}`;
+      const slash = path.lastIndexOf('/');
+      if (slash > 0 && !FS.analyzePath(path.slice(0, slash)).exists) FS.mkdir(path.slice(0, slash));
+      return path;
+    };
+    for (const file of files) {
+      if (Convertible.test(file.name) && module._ConvertForPage) {
+        const source = unused(file.name);
+        FS.writeFile(source, file.bytes);
+        const target = unused(file.name.replace(/\.[^.]*$/, '.OCT'));
+        if (module.ccall('ConvertForPage', 'number', ['string', 'string'], [source, target])) {
+          names.push(target);
+        }
+        FS.unlink(source);
+      } else {
+        const path = unused(file.name);
+        FS.writeFile(path, file.bytes);
+        names.push(path);
+      }
+    }
+    return names;
+  }
+
+  async function start(files) {
+    if (current) {
+      current.alive = false;
+      if (current.wake) current.wake();
+    }
+    const run = new Run();
+    current = run;
+    lyra.runs++;
+    lyra.beeps = 0;
+    lyra.exitCode = null;
+    lyra.waitingForKey = false;
+    consoleBox.textContent = '';
+    setState('running', files.map((file) => file.name).join(', '));
+    const compiled = await program;
+    const module = await LyraViewer({
+      page: run,
+      print: (text) => run.alive && consoleLine(text, false),
+      printErr: (text) => run.alive && consoleLine(text, true),
+      quit: (code, toThrow) => {
+        run.ended(code);
+        throw toThrow;
+      },
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance));
+        return {};
+      },
+    });
+    if (!run.alive) return;
+    run.module = module;
+    const FS = module.FS;
+    FS.mkdir('/work');
+    FS.chdir('/work');
+    for (const name of printNames) FS.writeFile(name, new Uint8Array(0));
+    const names = placeFiles(module, files);
+    try {
+      await module.ccall('RunViewerOnPage', null, ['string'], [['-p1', ...names].join('\n')], {
+        async: true,
+      });
+    } catch (error) {
+      // The program ends by exit, which the quit hook has heard of.
+      if (!(error && error.name === 'ExitStatus')) {
+        consoleLine(String(error), true);
+        run.ended(-1);
+      }
+    }
+  }
+
+  async function readFiles(fileList) {
+    const files = [];
+    for (const file of fileList) {
+      files.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
+    }
+    return files;
+  }
+
+  picker.addEventListener('change', async () => {
+    if (picker.files.length === 0) return;
+    const files = await readFiles(picker.files);
+    picker.value = '';
+    start(files);
+  });
+
+  window.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  window.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  window.addEventListener('drop', async (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    if (event.dataTransfer.files.length > 0) start(await readFiles(event.dataTransfer.files));
+  });
+
+  // #open=A.OCT,B.OCT opens files of the page's own examples folder.
+  async function openFromAddress() {
+    const match = /^#open=(.+)$/.exec(location.hash);
+    if (!match) return;
+    const names = match[1].split(',').map(decodeURIComponent);
+    const files = [];
+    for (const name of names) {
+      const response = await fetch(`examples/${encodeURIComponent(name)}`);
+      if (!response.ok) continue;
+      files.push({ name, bytes: new Uint8Array(await response.arrayBuffer()) });
+    }
+    if (files.length > 0) start(files);
+  }
+  window.addEventListener('hashchange', openFromAddress);
+  openFromAddress();
+
+  // The keys in the PC keyboard's encoding, as the window delivers them: an
+  // extended key as 0 and its scan code, others as their character.
+  const ScanCodes = {
+    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
+    PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+  };
+  const Characters = { Enter: 13, Escape: 27, Backspace: 8 };
+
+  function keyBytes(event) {
+    const f = /^F(\d+)$/.exec(event.key);
+    if (f && +f[1] >= 1 && +f[1] <= 10) return [0, (event.shiftKey ? 84 : 59) + (+f[1] - 1)];
+    if (event.key in ScanCodes) return [0, ScanCodes[event.key]];
+    if (event.key in Characters) return [Characters[event.key]];
+    if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    if (event.key.length === 1) {
+      const code = event.key.charCodeAt(0);
+      if (code >= 32 && code < 127) return [code];
+    }
+    return null;
+  }
+
+  // Keys whose browser actions (help, reload, caret browsing, menu bar,
+  // scrolling) would get in the way of the viewer's.
+  function isViewerKey(event) {
+    if (/^F([1-9]|10)$/.test(event.key)) return !event.ctrlKey && !event.altKey && !event.metaKey;
+    return ['ArrowUp', 'ArrowDown', 'i', 'I'].includes(event.key);
+  }
+
+  window.addEventListener('keydown', (event) => {
+    if (isViewerKey(event)) event.preventDefault();
+    const bytes = keyBytes(event);
+    if (bytes && current && current.alive) current.press(bytes, performance.now());
+  });
+
+  // The screen as lyratool render writes it: 4-bit palette PNG, rows
+  // unfiltered, zlib at its fastest level, IDAT chunks of 8192 bytes.
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+
+  function chunk(type, data) {
+    const out = new Uint8Array(12 + data.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    let crc = 0xffffffff;
+    for (let i = 4; i < 8 + data.length; i++) crc = crcTable[(crc ^ out[i]) & 0xff] ^ (crc >>> 8);
+    view.setUint32(8 + data.length, (crc ^ 0xffffffff) >>> 0);
+    return out;
+  }
+
+  function screenPng(screen) {
+    const header = new Uint8Array(13);
+    const view = new DataView(header.buffer);
+    view.setUint32(0, Width);
+    view.setUint32(4, Height);
+    header.set([4, 3, 0, 0, 0], 8);
+    const palette = new Uint8Array(48);
+    screen.palette.forEach((rgb, i) => palette.set([rgb >>> 16, (rgb >>> 8) & 0xff, rgb & 0xff], 3 * i));
+    const rowBytes = Width / 2;
+    const rows = new Uint8Array(Height * (rowBytes + 1));
+    for (let y = 0; y < Height; y++) {
+      for (let x = 0; x < rowBytes; x++) {
+        const i = y * Width + 2 * x;
+        rows[y * (rowBytes + 1) + 1 + x] = ((screen.pixels[i] & 15) << 4) | (screen.pixels[i + 1] & 15);
+      }
+    }
+    const stream = pako.deflate(rows, { level: 1 });
+    const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('PLTE', palette)];
+    for (let at = 0; at < stream.length; at += 8192) parts.push(chunk('IDAT', stream.subarray(at, at + 8192)));
+    parts.push(chunk('IEND', new Uint8Array(0)));
+    return new Blob(parts, { type: 'image/png' });
+  }
+  lyra.screenPng = () => (lyra.screen ? screenPng(lyra.screen) : null);
+
+  pngButton.addEventListener('click', () => {
+    if (lyra.screen) download('LYRAPLOT.png', screenPng(lyra.screen), 'image/png');
+  });
+})();
