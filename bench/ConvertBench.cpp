@@ -1,5 +1,6 @@
 // lyratool convert on a large export, and lyratool render of six curves as a
-// whole process against gnuplot drawing the same six curves to a PNG.
+// whole process against a static program that does nothing (the floor) and
+// against gnuplot drawing the same six curves to a PNG.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -90,7 +91,7 @@ void BM_ConvertLargeExportProcess(benchmark::State& state) {
   std::ofstream(input, std::ios::binary) << LargeExport();
   std::string output = ScratchDir() + "/LARGE.OCT";
   for (auto _ : state) {
-    if (!RunProcess({LYRATOOL_BIN, "convert", input, output}))
+    if (!RunProcess({LYRATOOL_BIN, "convert", "--force", input, output}))
       state.SkipWithError("convert failed");
   }
   state.SetLabel("lyratool convert, whole process");
@@ -102,8 +103,8 @@ std::vector<std::string> SixCurves() {
   std::vector<std::string> names;
   for (int curve = 0; curve < 6; curve++) {
     std::vector<BandValue> bands;
-    for (int i = 0; i < 264; i++) {
-      double hz = 10.145 * std::pow(10.0, 0.0125 * i);
+    for (int i = 0; i < 278; i++) {  // as many points as the viewer holds
+      double hz = 9.5 * std::pow(10.0, 0.0125 * i);
       bands.push_back({hz, 50 + 5 * curve + 8 * std::sin(i / (10.0 + curve)), 0});
     }
     OctDescription description;
@@ -120,8 +121,13 @@ std::vector<std::string> SixCurves() {
 
 void BM_RenderSixCurvesProcess(benchmark::State& state) {
   std::vector<std::string> curves = SixCurves();
-  std::vector<std::string> arguments = {
-      LYRATOOL_BIN, "render", "--keys", "F1 F2 F3 F4 F5 F6", "--out", ScratchDir() + "/render.png"};
+  std::vector<std::string> arguments = {LYRATOOL_BIN,
+                                        "render",
+                                        "--force",
+                                        "--keys",
+                                        "F1 F2 F3 F4 F5 F6",
+                                        "--out",
+                                        ScratchDir() + "/render.png"};
   for (const std::string& curve : curves) arguments.push_back(curve + ".OCT");
   for (auto _ : state) {
     if (!RunProcess(arguments)) state.SkipWithError("lyratool render failed");
@@ -129,6 +135,14 @@ void BM_RenderSixCurvesProcess(benchmark::State& state) {
   state.SetLabel("lyratool render, whole process");
 }
 BENCHMARK(BM_RenderSixCurvesProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DoNothingStaticProcess(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!RunProcess({LYRA_NOTHING_BIN})) state.SkipWithError("the program failed");
+  }
+  state.SetLabel("a static program that does nothing");
+}
+BENCHMARK(BM_DoNothingStaticProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GnuplotSixCurvesProcess(benchmark::State& state) {
   if (!RunProcess({"gnuplot", "-e", "exit"})) {

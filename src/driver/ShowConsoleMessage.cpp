@@ -23,12 +23,11 @@ static constexpr std::string_view UsageBlock[] = {
 
 // Waits until a key is there and leaves it there: the command loop reads it
 // as its first command, and every later wait of the start-up returns at once.
-// KeyWaiting pauses a little itself while no key is there, so the loop does
-// not burn a processor.
+// With standard input at its end and a window to come, there is no key to
+// wait for: the wait returns, and the window takes the keys.
 static void WaitForKey() {
   FlushConsole();
-  while (!KeyWaiting()) {
-  }
+  WaitForConsoleKey();
 }
 
 // Sets line to the pieces, one after the other.

@@ -69,6 +69,9 @@ void DumpScreen(int16_t printerType, int16_t printMode, int16_t firstColumn, int
     if (toFile) {
       SetPenColor(band % 2 == 0 ? 4 : backColor);
       DrawTextAt(319, 24, ProgressMessage.View());
+      // The window shows the message as it appears: on a slow disk the dump
+      // takes a while, and the screen is otherwise shown at key waits only.
+      if (band == 0) PresentScreen();
     }
     StartGraphicsLine(static_cast<uint16_t>(lastColumn - firstColumn + 1));
     const int firstRow = 12 * band;
@@ -95,5 +98,6 @@ void DumpScreen(int16_t printerType, int16_t printMode, int16_t firstColumn, int
     CloseByteFile(PrintFile);
     SetPenColor(backColor);
     DrawTextAt(319, 24, ProgressMessage.View());
+    PresentScreen();  // and as it goes
   }
 }

@@ -12,6 +12,6 @@ void OpenPrintJob(uint8_t leftMargin);
 void DumpScreen(int16_t printerType, int16_t printMode, int16_t firstColumn, int16_t lastColumn,
                 int16_t lastRow, int16_t backColor);
 
-// Above this number there is no 8.3 name left: the job stops with a run-time
-// error rather than write a five-digit name.
+// The last number of an 8.3 print file name: after it the search for a free
+// name goes on from 1 rather than write a five-digit name.
 constexpr int16_t LastPrintFileNumber = 9999;

@@ -408,6 +408,10 @@ void ForceHeadless(bool headless) {
   Screen.Headless = headless;
 }
 
+bool WindowWillOpen() {
+  return !Screen.Headless && WindowCanOpen();
+}
+
 void PresentScreen() {
   if (Screen.Presented == Screen.Generation || !WindowIsOpen()) return;
   PresentWindow(Screen.Pixels, PaletteRgb);

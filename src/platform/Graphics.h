@@ -56,6 +56,9 @@ int16_t ReadPixel(int x, int y);
 const uint8_t* FramebufferPixels();
 // Never open a window, even when a display is there (tests, lyratool).
 void ForceHeadless(bool headless);
+// True when OpenGraphics would try a window: a display is there and the
+// program is not held headless.
+bool WindowWillOpen();
 // Shows the framebuffer in the window, if one is open; the key waits call it.
 void PresentScreen();
 // The standard 16-colour PC palette as 0xRRGGBB.

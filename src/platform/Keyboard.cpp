@@ -134,7 +134,7 @@ bool PollStdin(int timeoutMs) {
 }
 
 // Gathers keys from the sources for up to timeoutMs (-1: until a key comes).
-void Gather(int timeoutMs) {
+void Gather(int timeoutMs, InputEnd end = InputEnd::EndlessF10) {
   int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   for (;;) {
     if (Buffer.Count > 0 || EndlessF10) return;
@@ -144,7 +144,7 @@ void Gather(int timeoutMs) {
     }
     bool window = WindowIsOpen();
     if (!window && Stdin == StdinKind::None) {
-      EndlessF10 = true;
+      if (end == InputEnd::EndlessF10) EndlessF10 = true;
       return;
     }
     int64_t now = NowMs();
@@ -174,9 +174,13 @@ void Gather(int timeoutMs) {
 
 }  // namespace
 
-bool KeyInBuffer() {
-  if (Buffer.Count == 0 && !EndlessF10) Gather(KeyWaitingPollMs);
+bool KeyInBuffer(InputEnd end) {
+  if (Buffer.Count == 0 && !EndlessF10) Gather(KeyWaitingPollMs, end);
   return Buffer.Count > 0 || EndlessF10;
+}
+
+bool KeySourceLeft() {
+  return Buffer.Count > 0 || EndlessF10 || ScriptSet || Stdin != StdinKind::None || WindowIsOpen();
 }
 
 uint8_t TakeKey() {

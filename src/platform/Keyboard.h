@@ -9,9 +9,17 @@
 // The key waits of the program are KeyWaiting and GetKey in Platform.h, which
 // first show the screen and flush the console; these are the buffer's side.
 
+// What the end of standard input means when no window is open: an F10 that
+// stays waiting for ever (no key source is left), or only the end of that
+// source, while a window is going to open and take the keys.
+enum class InputEnd { EndlessF10, SourceOnly };
+
 // Looks for keys a short while; true when a key is waiting (also while the
 // scan code of an extended key is still to be fetched). Takes nothing.
-bool KeyInBuffer();
+bool KeyInBuffer(InputEnd end = InputEnd::EndlessF10);
+// True while a key is waiting or one can still come: from standard input,
+// a key script or an open window.
+bool KeySourceLeft();
 // Waits for a key and takes it.
 uint8_t TakeKey();
 

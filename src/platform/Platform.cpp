@@ -53,6 +53,17 @@ bool KeyWaiting() {
   return KeyInBuffer();
 }
 
+void WaitForConsoleKey() {
+  BeforeKeyWait();
+  const InputEnd end =
+      !WindowIsOpen() && WindowWillOpen() ? InputEnd::SourceOnly : InputEnd::EndlessF10;
+  // KeyInBuffer pauses a little itself while no key is there, so the loop
+  // does not burn a processor.
+  while (!KeyInBuffer(end)) {
+    if (!KeySourceLeft()) return;
+  }
+}
+
 uint8_t GetKey() {
   BeforeKeyWait();
   return TakeKey();

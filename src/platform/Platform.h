@@ -21,5 +21,11 @@ void ShutdownPlatform();
 // True when a key is waiting (also while the scan code of an extended key is
 // still to be fetched). Takes nothing.
 bool KeyWaiting();
+// The console's wait before the screen opens: returns once a key is waiting
+// and leaves it there for the command loop. When a window is going to open
+// and standard input has ended (a desktop launcher, a background job), it
+// returns at once without a key: the window takes the keys once it is open.
+// Without a window to come, the end of standard input is an F10 as always.
+void WaitForConsoleKey();
 // Waits for a key and takes it.
 uint8_t GetKey();

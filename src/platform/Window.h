@@ -12,6 +12,9 @@
 
 // False when there is no display to open a window on.
 bool OpenWindow();
+// True when OpenWindow would try a display (one is named, and the library
+// that draws on it is there); opens nothing.
+bool WindowCanOpen();
 void CloseWindow();
 bool WindowIsOpen();
 // Shows a 640 x 480 framebuffer of colour numbers 0 to 15.

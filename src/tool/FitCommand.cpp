@@ -150,6 +150,10 @@ void ReadCurve(FileFit& f) {
     f.ReadError = "its header names a level in dB, not an impedance";
     return;
   }
+  if (m.HeaderKind == NamedKind::None && EndsWithNoCase(f.File, ".frd")) {
+    f.ReadError = "an FRD file holds levels in dB, not an impedance";
+    return;
+  }
   for (const MeasurementPoint& p : m.Points)
     f.Curve.Points.push_back({p.FrequencyHz, p.Magnitude, p.PhaseDeg});
   f.Curve.HasPhase = m.HasPhase;
@@ -178,6 +182,15 @@ int DecimalsFor(double v) {
   const double a = std::fabs(v);
   if (!(a > 0)) return 3;
   return std::clamp(3 - static_cast<int>(std::floor(std::log10(a))), 0, 6);
+}
+
+// Four significant digits of the value, or two of its uncertainty when
+// that needs more, up to most decimals.
+int DecimalsWithSigma(double value, double sigma, int most) {
+  int decimals = DecimalsFor(value);
+  if (sigma > 0 && std::isfinite(sigma))
+    decimals = std::max(decimals, 1 - static_cast<int>(std::floor(std::log10(sigma))));
+  return std::min(decimals, most);
 }
 
 struct Extra {
@@ -212,7 +225,7 @@ std::string FormatTable(const std::vector<FileFit>& fits, const Extra& extra) {
       std::string line = "  ";
       line += fit::ReadingNames[v];
       line.resize(10, ' ');
-      const int decimals = DecimalsFor(r.Values[v]);
+      const int decimals = DecimalsWithSigma(r.Values[v], r.Sigma[v], 6);
       std::string value;
       AppendFixed(value, r.Values[v], decimals);
       line += std::string(value.size() < 9 ? 9 - value.size() : 0, ' ') + value + " +- ";

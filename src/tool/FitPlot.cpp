@@ -186,13 +186,14 @@ void DrawFitPlot(const std::string& name, const fit::FitResult& r) {
   const char* units[fit::ReadCount] = {" \xEA", " Hz", "", "", ""};
   for (int v = 0; v < fit::ReadCount; ++v) {
     const double value = r.Values[v];
-    const int decimals =
-        std::clamp(3 - static_cast<int>(std::floor(std::log10(std::fabs(value)))), 0, 4);
+    int decimals = std::clamp(3 - static_cast<int>(std::floor(std::log10(std::fabs(value)))), 0, 4);
+    if (r.Sigma[v] > 0)
+      decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(r.Sigma[v]))), decimals, 4);
     std::string label = fit::ReadingNames[v];
     label.resize(4, ' ');
     row(label + Fixed(value, decimals) + "\xF1" + Fixed(r.Sigma[v], decimals) + units[v]);
   }
-  row("Le1k" + Fixed(r.Le1kMh, 3) + " mH");
+  row("Le1k " + Fixed(r.Le1kMh, 3) + " mH");
   row("creep lambda " + Fixed(r.Lambda, 3));
   row("rms " + Fixed(r.RmsPercent, 2) + " %");
   y += 6;

@@ -1,5 +1,6 @@
 #pragma once
-// Options of lyratool's commands, given as "--name=value" or "--name value".
+// Options of lyratool's commands, given as "--name=value" or "--name value",
+// and what each argument of a command is.
 
 #include <string>
 
@@ -24,4 +25,18 @@ inline LongOption TakeLongOption(int argc, char** argv, int& i) {
     option.Missing = true;
   }
   return option;
+}
+
+enum class ArgumentKind { Option, Operand, EndOfOptions };
+
+// An argument that starts with '-' and is more than "-" is an option until
+// "--", which ends the options (optionsEnded turns true) and is no argument
+// itself; every other argument is an operand.
+inline ArgumentKind KindOfArgument(const char* argument, bool& optionsEnded) {
+  if (optionsEnded || argument[0] != '-' || argument[1] == 0) return ArgumentKind::Operand;
+  if (argument[1] == '-' && argument[2] == 0) {
+    optionsEnded = true;
+    return ArgumentKind::EndOfOptions;
+  }
+  return ArgumentKind::Option;
 }

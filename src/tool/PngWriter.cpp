@@ -1,33 +1,227 @@
 #include "tool/PngWriter.h"
 
-#include <png.h>
-
-#include <csetjmp>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
+
+// Screens and pages are large flat areas of few colours, and a row is often
+// the row above it again. One deflate block with the fixed codes, whose
+// matches are runs of the byte before (distance 1) and runs of the row above
+// (distance of one row), packs them to a few per cent at a speed no general
+// compressor reaches: compressing was most of the time lyratool render took.
 
 namespace {
 
-struct PngFailure {
-  char Message[256];
+// The CRC of PNG chunks, four bytes a step through four tables.
+uint32_t Crc32(const uint8_t* bytes, size_t count) {
+  static uint32_t table[4][256];
+  if (table[0][1] == 0) {
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[0][n] = c;
+    }
+    for (uint32_t n = 0; n < 256; ++n) {
+      for (int t = 1; t < 4; ++t)
+        table[t][n] = table[0][table[t - 1][n] & 0xFF] ^ (table[t - 1][n] >> 8);
+    }
+  }
+  uint32_t crc = ~0u;
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    crc ^= static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
+           static_cast<uint32_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24;
+    crc = table[3][crc & 0xFF] ^ table[2][crc >> 8 & 0xFF] ^ table[1][crc >> 16 & 0xFF] ^
+          table[0][crc >> 24];
+  }
+  for (; i < count; ++i) crc = table[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+uint32_t Adler32(const uint8_t* bytes, size_t count) {
+  constexpr uint32_t Base = 65521;
+  constexpr size_t Largest = 5552 / 8 * 8;  // sums that cannot overflow before the modulo
+  uint32_t a = 1, b = 0;
+  while (count > 0) {
+    size_t n = count < Largest ? count : Largest;
+    count -= n;
+    size_t i = 0;
+    // Eight bytes at a time: their sum goes into a, and b takes a eight
+    // times over plus each byte weighted by how often it would have been
+    // added, so that the byte sums do not wait for each other.
+    for (; i + 8 <= n; i += 8) {
+      const uint8_t* x = bytes + i;
+      uint32_t sum = x[0] + x[1] + x[2] + x[3] + x[4] + x[5] + x[6] + x[7];
+      uint32_t weighted =
+          8u * x[0] + 7u * x[1] + 6u * x[2] + 5u * x[3] + 4u * x[4] + 3u * x[5] + 2u * x[6] + x[7];
+      b += 8 * a + weighted;
+      a += sum;
+    }
+    for (; i < n; ++i) {
+      a += bytes[i];
+      b += a;
+    }
+    bytes += n;
+    a %= Base;
+    b %= Base;
+  }
+  return b << 16 | a;
+}
+
+void AppendBigEndian(std::string& out, uint32_t value) {
+  out += static_cast<char>(value >> 24);
+  out += static_cast<char>(value >> 16);
+  out += static_cast<char>(value >> 8);
+  out += static_cast<char>(value);
+}
+
+void AppendChunk(std::string& out, const char type[5], const std::string& data) {
+  AppendBigEndian(out, static_cast<uint32_t>(data.size()));
+  size_t start = out.size();
+  out.append(type, 4);
+  out += data;
+  AppendBigEndian(out,
+                  Crc32(reinterpret_cast<const uint8_t*>(out.data() + start), 4 + data.size()));
+}
+
+// Bits leave least significant first, as deflate wants them.
+struct BitWriter {
+  std::string& Out;
+  uint64_t Bits = 0;
+  int Count = 0;
+  void Put(uint32_t value, int count) {
+    Bits |= static_cast<uint64_t>(value) << Count;
+    Count += count;
+    if (Count >= 32) {
+      char word[4] = {static_cast<char>(Bits), static_cast<char>(Bits >> 8),
+                      static_cast<char>(Bits >> 16), static_cast<char>(Bits >> 24)};
+      Out.append(word, 4);
+      Bits >>= 32;
+      Count -= 32;
+    }
+  }
+  void Finish() {
+    while (Count > 0) {
+      Out += static_cast<char>(Bits);
+      Bits >>= 8;
+      Count -= 8;
+    }
+    Count = 0;
+    Bits = 0;
+  }
 };
 
-void OnPngError(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-  std::snprintf(failure->Message, sizeof failure->Message, "%s", message);
-  png_longjmp(png, 1);
+uint32_t Reversed(uint32_t code, int length) {
+  uint32_t result = 0;
+  for (int i = 0; i < length; ++i) result |= (code >> i & 1) << (length - 1 - i);
+  return result;
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+// A symbol of the fixed literal/length code, its bits already reversed.
+struct Code {
+  uint16_t Bits;
+  uint8_t Length;
+};
 
-void AppendToString(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))
-      ->append(reinterpret_cast<const char*>(data), length);
+struct FixedCodes {
+  Code Symbol[288];
+  Code LengthSymbol[259];  // for match lengths 3 to 258: symbol and extra bits at once
+  FixedCodes() {
+    for (int s = 0; s < 288; ++s) {
+      int length = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+      int first = s < 144 ? 0x30 : s < 256 ? 0x190 - 144 : s < 280 ? -256 : 0xC0 - 280;
+      Symbol[s] = {static_cast<uint16_t>(Reversed(static_cast<uint32_t>(first + s), length)),
+                   static_cast<uint8_t>(length)};
+    }
+    static const uint16_t lengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                            15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    for (int code = 0; code < 29; ++code) {
+      int end = code == 28 ? 259 : lengthBase[code] + (1 << lengthExtra[code]);
+      for (int length = lengthBase[code]; length < end && length <= 258; ++length) {
+        const Code& symbol = Symbol[257 + code];
+        uint32_t extra = static_cast<uint32_t>(length - lengthBase[code]);
+        LengthSymbol[length] = {static_cast<uint16_t>(symbol.Bits | extra << symbol.Length),
+                                static_cast<uint8_t>(symbol.Length + lengthExtra[code])};
+      }
+    }
+  }
+};
+
+// The distance code of distance (1 to 32768) with its extra bits, reversed
+// code first: at most 5 + 13 bits.
+void DistanceCode(uint32_t distance, uint32_t& bits, int& length) {
+  uint32_t code = 0, base = 1, extra = 0;
+  while (true) {
+    uint32_t size = 1u << extra;
+    if (distance < base + size) break;
+    base += size;
+    ++code;
+    if (code >= 4 && code % 2 == 0) ++extra;
+  }
+  bits = Reversed(code, 5) | (distance - base) << 5;
+  length = 5 + static_cast<int>(extra);
 }
 
-void NoFlush(png_structp) {}
+// How many bytes from at on equal those distance before them, at most most.
+inline size_t RunLength(const uint8_t* data, size_t at, size_t distance, size_t most) {
+  size_t n = 0;
+  while (n + 8 <= most) {
+    uint64_t here, there;
+    std::memcpy(&here, data + at + n, 8);
+    std::memcpy(&there, data + at + n - distance, 8);
+    if (here != there) return n + static_cast<size_t>(__builtin_ctzll(here ^ there) / 8);
+    n += 8;
+  }
+  while (n < most && data[at + n] == data[at + n - distance]) ++n;
+  return n;
+}
+
+// The zlib stream of raw: one final block with the fixed codes.
+void Deflate(const uint8_t* raw, size_t count, size_t rowBytes, std::string& out) {
+  static const FixedCodes codes;
+  out += '\x78';
+  out += '\x01';
+  BitWriter writer{out};
+  writer.Put(3, 3);  // the last block, fixed codes
+  uint32_t nearBits = 0, rowBits = 0;
+  int nearLength = 0, rowLength = 0;
+  DistanceCode(1, nearBits, nearLength);
+  const bool rowsReach = rowBytes <= 32768;
+  if (rowsReach) DistanceCode(static_cast<uint32_t>(rowBytes), rowBits, rowLength);
+  size_t at = 0;
+  while (at < count) {
+    size_t most = count - at < 258 ? count - at : 258;
+    // Most bytes of a picture's text and curves start no run: two byte
+    // comparisons settle them before any run is measured.
+    bool nearRun = at >= 1 && most >= 3 && raw[at] == raw[at - 1] && raw[at + 1] == raw[at];
+    bool rowRun = rowsReach && at >= rowBytes && most >= 3 && raw[at] == raw[at - rowBytes] &&
+                  raw[at + 1] == raw[at + 1 - rowBytes];
+    size_t near = nearRun ? RunLength(raw, at, 1, most) : 0;
+    size_t row = rowRun ? RunLength(raw, at, rowBytes, most) : 0;
+    size_t length = near > row ? near : row;
+    if (length < 3) {
+      const Code& literal = codes.Symbol[raw[at]];
+      writer.Put(literal.Bits, literal.Length);
+      ++at;
+      continue;
+    }
+    const Code& symbol = codes.LengthSymbol[length];
+    writer.Put(symbol.Bits, symbol.Length);
+    if (near > row) {
+      writer.Put(nearBits, nearLength);
+    } else {
+      writer.Put(rowBits, rowLength);
+    }
+    at += length;
+  }
+  writer.Put(codes.Symbol[256].Bits, codes.Symbol[256].Length);
+  writer.Finish();
+  AppendBigEndian(out, Adler32(raw, count));
+}
 
 // Packs one row of indices, one a byte, into bitDepth bits each, the first
 // pixel in the high bits as PNG wants them.
@@ -38,7 +232,18 @@ void PackRow(const uint8_t* indices, int width, int bitDepth, uint8_t* packed) {
   }
   if (bitDepth == 4) {
     int pairs = width / 2;
-    for (int i = 0; i < pairs; ++i)
+    int i = 0;
+    // Eight pixels (every index below 16) into four bytes at once.
+    for (; i + 4 <= pairs; i += 4) {
+      uint64_t x;
+      std::memcpy(&x, indices + 2 * i, 8);
+      uint64_t y = ((x << 4) | (x >> 8)) & 0x00FF00FF00FF00FFull;
+      y = (y | y >> 8) & 0x0000FFFF0000FFFFull;
+      y = y | y >> 16;
+      uint32_t four = static_cast<uint32_t>(y);
+      std::memcpy(packed + i, &four, 4);
+    }
+    for (; i < pairs; ++i)
       packed[i] = static_cast<uint8_t>(indices[2 * i] << 4 | indices[2 * i + 1]);
     if (width % 2 != 0) packed[pairs] = static_cast<uint8_t>(indices[width - 1] << 4);
     return;
@@ -50,48 +255,6 @@ void PackRow(const uint8_t* indices, int width, int bitDepth, uint8_t* packed) {
     int shift = 8 - bitDepth * (x % perByte + 1);
     packed[x / perByte] = static_cast<uint8_t>(packed[x / perByte] | indices[x] << shift);
   }
-}
-
-// Everything that libpng may jump out of lives here, free of destructors
-// but for the output, which the caller owns.
-bool EncodePng(std::string* out, int width, int height, const uint8_t* indices,
-               const uint32_t* paletteRgb, int paletteSize, uint8_t* row, PngFailure& failure) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
-  if (png == nullptr) {
-    std::snprintf(failure.Message, sizeof failure.Message, "out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, out, AppendToString, NoFlush);
-  int bitDepth = paletteSize <= 2 ? 1 : paletteSize <= 4 ? 2 : paletteSize <= 16 ? 4 : 8;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[256];
-  for (int i = 0; i < paletteSize; ++i) {
-    palette[i].red = static_cast<png_byte>(paletteRgb[i] >> 16);
-    palette[i].green = static_cast<png_byte>(paletteRgb[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(paletteRgb[i]);
-  }
-  png_set_PLTE(png, info, palette, paletteSize);
-  // Screens and pages are large flat areas of few colours: the fastest
-  // compression level without row filters packs them nearly as well, and
-  // compressing was most of the time lyratool render takes.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    PackRow(indices + static_cast<size_t>(y) * static_cast<size_t>(width), width, bitDepth, row);
-    png_write_row(png, row);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
@@ -108,18 +271,59 @@ bool EncodePalettePng(int width, int height, const uint8_t* indices, const uint3
     error = "a palette of " + std::to_string(paletteSize) + " colours cannot be written";
     return false;
   }
-  for (size_t i = 0, n = static_cast<size_t>(width) * static_cast<size_t>(height); i < n; ++i) {
-    if (indices[i] >= paletteSize) {
-      error = "pixel index " + std::to_string(indices[i]) + " is outside the palette";
-      return false;
+  // Every index ORed together is at least the largest: when that fits the
+  // palette, all do, and only otherwise is each one looked at.
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  uint64_t bits = 0;
+  size_t i = 0;
+  for (; i + 8 <= pixels; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, indices + i, 8);
+    bits |= eight;
+  }
+  uint8_t all = 0;
+  for (; i < pixels; ++i) all = static_cast<uint8_t>(all | indices[i]);
+  for (int shift = 0; shift < 64; shift += 8) all = static_cast<uint8_t>(all | bits >> shift);
+  if (all >= paletteSize) {
+    for (size_t k = 0; k < pixels; ++k) {
+      if (indices[k] >= paletteSize) {
+        error = "pixel index " + std::to_string(indices[k]) + " is outside the palette";
+        return false;
+      }
     }
   }
-  std::vector<uint8_t> row(static_cast<size_t>(width));
-  PngFailure failure{};
-  if (!EncodePng(&png, width, height, indices, paletteRgb, paletteSize, row.data(), failure)) {
-    png.clear();
-    error = failure.Message;
-    return false;
+
+  const int bitDepth = paletteSize <= 2 ? 1 : paletteSize <= 4 ? 2 : paletteSize <= 16 ? 4 : 8;
+  const size_t packedBytes = (static_cast<size_t>(width) * static_cast<size_t>(bitDepth) + 7) / 8;
+  const size_t rowBytes = packedBytes + 1;  // each row after its filter type, 0: none
+  const size_t rawBytes = rowBytes * static_cast<size_t>(height);
+  std::unique_ptr<uint8_t[]> raw(new uint8_t[rawBytes]);  // every byte is set below
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = raw.get() + static_cast<size_t>(y) * rowBytes;
+    row[0] = 0;
+    PackRow(indices + static_cast<size_t>(y) * static_cast<size_t>(width), width, bitDepth,
+            row + 1);
   }
+
+  png.reserve(1024 + rawBytes / 8);
+  png.append("\x89PNG\r\n\x1A\n", 8);
+  std::string header;
+  AppendBigEndian(header, static_cast<uint32_t>(width));
+  AppendBigEndian(header, static_cast<uint32_t>(height));
+  header += static_cast<char>(bitDepth);
+  header.append("\x03\0\0\0", 4);  // palette colours; deflate, no filters, no interlace
+  AppendChunk(png, "IHDR", header);
+  std::string palette;
+  for (int i = 0; i < paletteSize; ++i) {
+    palette += static_cast<char>(paletteRgb[i] >> 16);
+    palette += static_cast<char>(paletteRgb[i] >> 8);
+    palette += static_cast<char>(paletteRgb[i]);
+  }
+  AppendChunk(png, "PLTE", palette);
+  std::string data;
+  data.reserve(rawBytes / 8 + 64);
+  Deflate(raw.get(), rawBytes, rowBytes, data);
+  AppendChunk(png, "IDAT", data);
+  AppendChunk(png, "IEND", "");
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "tool/Commands.h"
 #include "tool/EscpReader.h"
+#include "tool/LongOption.h"
 #include "tool/PngWriter.h"
 #include "tool/ToolFiles.h"
 
@@ -39,10 +40,10 @@ int Prt2PngCommand(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (!optionsEnded && arg[0] == '-' && arg[1] != 0) {
-      if (std::strcmp(arg, "--") == 0) {
-        optionsEnded = true;
-      } else if (std::strcmp(arg, "--screen") == 0) {
+    const ArgumentKind kind = KindOfArgument(arg, optionsEnded);
+    if (kind == ArgumentKind::EndOfOptions) continue;
+    if (kind == ArgumentKind::Option) {
+      if (std::strcmp(arg, "--screen") == 0) {
         screen = true;
       } else if (std::strcmp(arg, "--force") == 0) {
         force = true;

@@ -14,6 +14,7 @@
 #include "analysis/PanelRows.h"
 #include "state/ProgramState.h"
 #include "tool/Commands.h"
+#include "tool/LongOption.h"
 #include "tool/OctReader.h"
 #include "tool/ReportText.h"
 #include "tool/ToolFiles.h"
@@ -225,11 +226,8 @@ int TsCommand(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (!optionsEnded && arg[0] == '-' && arg[1] != 0) {
-      if (std::strcmp(arg, "--") == 0) {
-        optionsEnded = true;
-        continue;
-      }
+    const ArgumentKind kind = KindOfArgument(arg, optionsEnded);
+    if (kind == ArgumentKind::Option) {
       if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
         std::fputs(TsUsage, stdout);
         return 0;
@@ -247,9 +245,9 @@ int TsCommand(int argc, char** argv) {
       }
       format = asked;
       formatGiven = true;
-      continue;
+    } else if (kind == ArgumentKind::Operand) {
+      files.push_back(arg);
     }
-    files.push_back(arg);
   }
   if (files.empty()) {
     std::fprintf(stderr, "lyratool ts: no file given\n\n%s", TsUsage);

@@ -39,12 +39,9 @@ int main(int argc, char** argv) {
     const char* Name;
     int (*Run)(int, char**);
   };
-  static const Entry commands[] = {{"ts", TsCommand},
-                                   {"prt2png", Prt2PngCommand},
-                                   {"convert", ConvertCommand},
-                                   {"render", RenderCommand},
-                                   {"view", ViewCommand},
-                                   {"fit", FitCommand}};
+  static const Entry commands[] = {{"ts", TsCommand},           {"prt2png", Prt2PngCommand},
+                                   {"convert", ConvertCommand}, {"render", RenderCommand},
+                                   {"view", ViewCommand},       {"fit", FitCommand}};
   for (const Entry& entry : commands) {
     if (std::strcmp(command, entry.Name) != 0) continue;
     // Whatever a command did not foresee still ends in a message and status 1,

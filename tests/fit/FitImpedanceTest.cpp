@@ -165,6 +165,13 @@ TEST(FitImpedanceTest, WarnsWhenAConvergedFitShouldNotBeTrusted) {
     const double y = 6 * (p.FrequencyHz / 48 - 48 / p.FrequencyHz);
     p.Magnitude += 12 / std::sqrt(1 + y * y);
   }
+  // The tail of a resonance below the data, and a narrow spike in it that
+  // the first guess takes for the resonance.
+  fit::ImpedanceCurve tail = SyntheticCurve(d, 300, 100, 5000, 0.002, 1);
+  for (fit::ImpedancePoint& p : tail.Points) {
+    const double y = 40 * (p.FrequencyHz / 250 - 250 / p.FrequencyHz);
+    p.Magnitude += 40 / (1 + y * y);
+  }
   struct Case {
     const char* What;
     fit::ImpedanceCurve Curve;
@@ -175,6 +182,7 @@ TEST(FitImpedanceTest, WarnsWhenAConvergedFitShouldNotBeTrusted) {
       {"few noisy points", SyntheticCurve(d, 40, 10, 1400, 0.05, 2), "uncertainty"},
       {"at bound", SyntheticCurve(stiff, 350, 5, 20000, 0.002, 2), "Qms ends at its bound"},
       {"two resonances", twin, "resonance's shape"},
+      {"resonance below the data", tail, "outside the data"},
   };
   for (const Case& c : cases) {
     const fit::FitResult r = fit::FitImpedance(c.Curve, {});

@@ -78,6 +78,10 @@ class RunningChild {
 // Runs a child to its end.
 ChildResult RunChild(const ChildSetup& setup);
 
+// This test binary's own path, to run it again as a probe; empty when
+// /proc does not tell.
+std::string SelfPath();
+
 // The program's path from PATH, or empty when there is none.
 std::string FindProgram(const std::string& name);
 

@@ -1,15 +1,23 @@
 // The viewer on a desktop as users meet it: a window resized by hand, a
-// window destroyed by another program, and a beep on a machine without a
-// sound card. The real lyraplot on a virtual X server of its own.
+// window destroyed by another program, a beep on a machine without a sound
+// card, and the hardcopy message on a slow disk. The real lyraplot, or this
+// test program as a probe, on a virtual X server of its own.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hardcopy/DumpScreen.h"
 #include "platform/Graphics.h"
+#include "platform/Window.h"
 #include "support/Scratch.h"
 #include "support/SpectrumFixture.h"
 #include "support/VirtualDisplay.h"
@@ -72,6 +80,40 @@ TEST(Desktop, AResizedWindowKeepsAWholeScaleWithABorder) {
   }
 }
 
+// Started from a desktop launcher or as a background job, standard input is
+// at its end. A console wait before the screen opens then has no key to wait
+// for: it returns without one, and the window that opens takes the keys.
+TEST(Desktop, WithStandardInputAtItsEndTheWindowTakesTheKeysAfterAConsoleWait) {
+  const struct {
+    const char* Wait;
+    std::vector<std::string> Parameters;
+    std::string Message;
+  } waits[] = {
+      {"mixed kinds", {"A.OCT", "Z.OCT"}, "Warning: Autopower and Impedance data cannot"},
+      {"a refused file name", {"a.txt", "A.OCT"}, "Error: A.TXT is no valid filename"},
+      {"a bad header", {"BAD.OCT", "A.OCT"}, "Error: incorrect data structure -> file BAD.OCT"},
+  };
+  for (const auto& wait : waits) {
+    SCOPED_TRACE(wait.Wait);
+    VirtualDisplay display;
+    SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
+    ScratchDirectory folder("lyra-desktop");
+    folder.Write("A.OCT", Spectrum());
+    folder.Write("Z.OCT", FixtureFile({"20\t7.5\t-12.5", "200\t8\t10"}, true));
+    folder.Write("BAD.OCT", "not a spectrum\r\n");
+    ViewerOnDisplay viewer(display, wait.Parameters, folder.Path, ViewerInput::AtItsEnd);
+    const std::string window = viewer.FindWindow();
+    ASSERT_FALSE(window.empty()) << viewer.Out();
+    EXPECT_FALSE(viewer.WaitForEnd(500)) << "ended at once, as if F10 had been pressed";
+    EXPECT_NE(viewer.Out().find(wait.Message), std::string::npos) << viewer.Out();
+    EXPECT_NE(viewer.Out().find("Press any key to continue . . ."), std::string::npos);
+    display.Xdotool("windowfocus --sync " + window + " key F10");
+    ASSERT_TRUE(viewer.WaitForEnd(10000)) << "F10 in the window did not end it";
+    EXPECT_EQ(viewer.ExitCode, 0);
+    EXPECT_EQ(viewer.Err(), "");
+  }
+}
+
 // What another program can do to the window: destroy it as a client of the
 // same display (what xkill-like tools do), or kill its client, which cuts
 // the viewer's connection to the display.
@@ -127,6 +169,80 @@ TEST(Desktop, ABeepInTheWindowWritesNothingOnStandardError) {
   EXPECT_EQ(viewer.ExitCode, 0);
   EXPECT_EQ(viewer.Out(), "\a\a");
   EXPECT_EQ(viewer.Err(), "");
+}
+
+// The probe for the hardcopy message: opens a window with a blue screen and
+// dumps it into a print file. With LYRA_DUMP_PROBE_STOP set, the first write
+// of the print file meets a file size limit, as a slow disk would hold it
+// there; either way the probe says where it stands with an empty file and
+// waits for the test to have looked at the window.
+const char* ProbeFolder;
+
+void WaitForTheTest(const char* stage) {
+  const std::string folder = ProbeFolder;
+  close(open((folder + "/" + stage).c_str(), O_CREAT | O_WRONLY, 0600));
+  const std::string go = folder + "/go";
+  for (int i = 0; i < 2000 && access(go.c_str(), F_OK) != 0; ++i) usleep(10000);
+  _exit(0);
+}
+
+TEST(DesktopProbe, DumpsTheScreenIntoAPrintFile) {
+  ProbeFolder = std::getenv("LYRA_DUMP_PROBE");
+  if (!ProbeFolder) GTEST_SKIP() << "run by Desktop.TheHardcopyMessageIsShownWhileItIsUp";
+  ASSERT_EQ(chdir(ProbeFolder), 0);
+  ForceHeadless(false);
+  OpenGraphics();
+  ASSERT_TRUE(WindowIsOpen());
+  SetBackground(1);
+  ClearScreen();
+  SetPenColor(15);
+  DrawLine(0, 100, 639, 100);
+  PresentScreen();
+  if (std::getenv("LYRA_DUMP_PROBE_STOP")) {
+    struct sigaction action = {};
+    action.sa_handler = [](int) { WaitForTheTest("writing"); };
+    sigaction(SIGXFSZ, &action, nullptr);
+    const rlimit none = {0, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  DumpScreen(1, 1, 0, 639, 479, 1);
+  WaitForTheTest("dumped");
+}
+
+TEST(Desktop, TheHardcopyMessageIsShownWhileItIsUp) {
+  const std::string self = SelfPath();
+  ASSERT_FALSE(self.empty());
+  const uint32_t red = PaletteRgb[4], blue = PaletteRgb[1];
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "while the dump writes" : "after the dump");
+    VirtualDisplay display;
+    SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
+    ScratchDirectory folder("lyra-desktop");
+    ChildSetup setup;
+    setup.Args = {self, "--gtest_filter=DesktopProbe.DumpsTheScreenIntoAPrintFile"};
+    const char* asan = getenv("ASAN_OPTIONS");
+    setup.Env = {"DISPLAY=" + display.Name, "LYRA_DUMP_PROBE=" + folder.Path,
+                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"};
+    if (stop) setup.Env.push_back("LYRA_DUMP_PROBE_STOP=1");
+    setup.OutputFile = "/dev/null";
+    RunningChild probe(setup);
+    const std::string stage = folder.Path + (stop ? "/writing" : "/dumped");
+    for (int i = 0; i < 1000 && access(stage.c_str(), F_OK) != 0; ++i) usleep(10000);
+    EXPECT_EQ(access(stage.c_str(), F_OK), 0) << "the probe never got there";
+    std::string window = display.Xdotool("search --name '^LYRAPLOT$'");
+    window = window.substr(0, window.find('\n'));
+    const WindowPicture shot = Screenshot(display, window);
+    close(open((folder.Path + "/go").c_str(), O_CREAT | O_WRONLY, 0600));
+    probe.Finish();
+    ASSERT_FALSE(shot.Rgb.empty());
+    int redPixels = 0, bluePixels = 0;
+    for (uint32_t rgb : shot.Rgb) redPixels += rgb == red, bluePixels += rgb == blue;
+    EXPECT_GT(bluePixels, 0) << "not the probe's screen";
+    if (stop)
+      EXPECT_GT(redPixels, 0) << "the message is not in the window";
+    else
+      EXPECT_EQ(redPixels, 0) << "the message is still in the window";
+  }
 }
 
 }  // namespace

@@ -95,13 +95,6 @@ TEST(WindowProbe, RunsHeadlessWithoutADisplay) {
   CloseGraphics();
 }
 
-// This test binary's own path, to run it again as the probe.
-std::string SelfPath() {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
-}
-
 TEST(Window, ShowsTheFramebufferAndDeliversPcKeys) {
   std::string missing;
   if (!HavePrograms({"Xvfb", "xdotool", "xwd", "timeout"}, &missing))

@@ -8,6 +8,9 @@
 bool OpenWindow() {
   return false;
 }
+bool WindowCanOpen() {
+  return false;
+}
 void CloseWindow() {}
 bool WindowIsOpen() {
   return false;

@@ -369,8 +369,7 @@ SDL_AudioDeviceID OpenBeepDevice(int rate) {
 
 }  // namespace
 
-bool OpenWindow() {
-  if (TheWindow) return true;
+bool WindowCanOpen() {
 #if defined(__linux__)
   // Only a desktop counts as a display. Without one, SDL would try the
   // console's graphics device and take the screen away from the terminal, and
@@ -378,10 +377,17 @@ bool OpenWindow() {
   const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
   const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
   if (!x11 && !wayland) return false;
-  if (!LoadSdl()) return false;
+#endif
+  return LoadSdl();
+}
+
+bool OpenWindow() {
+  if (TheWindow) return true;
+  if (!WindowCanOpen()) return false;
+#if defined(__linux__)
+  const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
   Sdl.SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-#else
-  if (!LoadSdl()) return false;
 #endif
   Sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");

@@ -42,6 +42,10 @@ bool OpenWindow() {
   return true;
 }
 
+bool WindowCanOpen() {
+  return true;
+}
+
 void CloseWindow() {
   if (PageOpen) CloseOnPage();
   PageOpen = false;
