@@ -49,6 +49,13 @@ bool Drain(int fd, std::string& into) {
   }
 }
 
+// In the child: the file becomes standard input, output or error.
+void OpenAs(const std::string& path, int flags, int fd) {
+  const int opened = open(path.c_str(), flags);
+  if (opened < 0) _exit(126);
+  dup2(opened, fd);
+}
+
 std::string CompareTerminal(const termios& before, const termios& after) {
   std::string diff;
   if (before.c_iflag != after.c_iflag) diff += "c_iflag ";
@@ -126,25 +133,19 @@ RunningChild::RunningChild(const ChildSetup& setup) : Setup(setup) {
       ioctl(Slave, TIOCSCTTY, 0);
       dup2(Slave, 0);
     } else if (!setup.InputFile.empty()) {
-      int in = open(setup.InputFile.c_str(), O_RDONLY);
-      if (in < 0) _exit(126);
-      dup2(in, 0);
+      OpenAs(setup.InputFile, O_RDONLY, 0);
     } else {
       dup2(inPipe[0], 0);
     }
     if (setup.CloseOutput) {
       close(1);
     } else if (!setup.OutputFile.empty()) {
-      int out = open(setup.OutputFile.c_str(), O_WRONLY);
-      if (out < 0) _exit(126);
-      dup2(out, 1);
+      OpenAs(setup.OutputFile, O_WRONLY, 1);
     } else {
       dup2(outPipe[1], 1);
     }
     if (!setup.ErrorFile.empty()) {
-      int err = open(setup.ErrorFile.c_str(), O_WRONLY);
-      if (err < 0) _exit(126);
-      dup2(err, 2);
+      OpenAs(setup.ErrorFile, O_WRONLY, 2);
     } else {
       dup2(errPipe[1], 2);
     }
