@@ -35,8 +35,7 @@ case "$mode" in
   debcheck) packages="$packages dpkg-dev file lintian" ;;
 esac
 if [ "$mode" = web ]; then
-  # The page's deflate for its PNG button comes from node-pako.
-  packages="$packages emscripten node-pako"
+  packages="$packages emscripten"
   if [ "${2:-}" = test ]; then
     packages="$packages chromium"
     # npm comes with Debian's nodejs as its own package, and with other
@@ -128,8 +127,9 @@ case "$mode" in
     ;;
   deb | debcheck)
     # Debian's hardening and reproducibility flags (the source path mapped
-    # away), libpng and zlib shared so that their security updates reach
-    # lyratool, no tests: what a distribution would build.
+    # away), lyratool on the shared C and C++ run-time so that their security
+    # updates reach it (lintian calls a static program an error), no tests:
+    # what a distribution would build.
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     eval "$(dpkg-buildflags --export=sh)"
     build deb -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" \

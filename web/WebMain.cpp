@@ -2,7 +2,8 @@
 // into the in-memory file system, has measurement exports made into .OCT
 // files by lyratool convert's own code, and calls RunViewerOnPage with the
 // command line; every end of the viewer (F10, a refused command line, a
-// run-time error) goes through exit, which the page hears of.
+// run-time error) goes through exit, which the page hears of. The PNG
+// button gets lyratool render's own encoding of the screen.
 
 #include <emscripten.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "driver/Startup.h"
+#include "platform/Graphics.h"
 #include "tool/ExportToOct.h"
+#include "tool/PngWriter.h"
 
 // Makes the export at source into the .OCT file target, with the settings
 // lyratool convert takes without options. Its notes and, when it cannot,
@@ -37,6 +40,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ConvertForPage(const char* source, const cha
   }
   FILE* out = std::fopen(target, "wb");
   bool written = out != nullptr && std::fwrite(oct.data(), 1, oct.size(), out) == oct.size();
+  if (out != nullptr && std::fclose(out) != 0) written = false;
+  return written ? 1 : 0;
+}
+
+// The screen as lyratool render writes it, into the file at path, for the
+// page's PNG button; also once the viewer has ended. True when written.
+extern "C" EMSCRIPTEN_KEEPALIVE int WriteScreenPng(const char* path) {
+  std::string png;
+  std::string error;
+  if (!EncodePalettePng(ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb, 16, png, error))
+    return 0;
+  FILE* out = std::fopen(path, "wb");
+  bool written = out != nullptr && std::fwrite(png.data(), 1, png.size(), out) == png.size();
   if (out != nullptr && std::fclose(out) != 0) written = false;
   return written ? 1 : 0;
 }

@@ -32,7 +32,6 @@
     firstFrameMs: null, // from navigation to the first picture of the first run
     keyTimings: [], // per key: ms from the key to its picture, and whether it beat the next frame
     downloads: [], // print file names, in order
-    screen: null, // { pixels: colour numbers, palette: RGB words } of the last picture
   });
 
   // The program is compiled once; each run gets a fresh instance of it.
@@ -43,6 +42,7 @@
   );
 
   let current = null; // the run the keys go to
+  let shown = null; // the program whose screen the canvas shows
   const printNames = []; // print files downloaded so far: later runs number on from them
 
   function setState(state, text) {
@@ -159,7 +159,7 @@
         imageWords[i] = 0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >>> 16) & 0xff);
       }
       context.putImageData(image, 0, 0);
-      lyra.screen = { pixels: pixels.slice(), palette: palette.slice() };
+      shown = this.module;
       lyra.frames++;
       if (lyra.firstFrameMs === null) lyra.firstFrameMs = performance.now();
       if (this.pendingKey) {
@@ -246,6 +246,8 @@
     lyra.exitCode = null;
     lyra.waitingForKey = false;
     consoleBox.textContent = '';
+    // Keys are the viewer's now: Enter or Space must not press a button.
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
     setState('running', files.map((file) => file.name).join(', '));
     const compiled = await program;
     const module = await LyraViewer({
@@ -332,11 +334,12 @@
   const Characters = { Enter: 13, Escape: 27, Backspace: 8 };
 
   function keyBytes(event) {
+    // With Ctrl, Alt or Meta a key is the browser's or the desktop's.
+    if (event.ctrlKey || event.altKey || event.metaKey) return null;
     const f = /^F(\d+)$/.exec(event.key);
     if (f && +f[1] >= 1 && +f[1] <= 10) return [0, (event.shiftKey ? 84 : 59) + (+f[1] - 1)];
     if (event.key in ScanCodes) return [0, ScanCodes[event.key]];
     if (event.key in Characters) return [Characters[event.key]];
-    if (event.ctrlKey || event.altKey || event.metaKey) return null;
     if (event.key.length === 1) {
       const code = event.key.charCodeAt(0);
       if (code >= 32 && code < 127) return [code];
@@ -347,8 +350,8 @@
   // Keys whose browser actions (help, reload, caret browsing, menu bar,
   // scrolling) would get in the way of the viewer's.
   function isViewerKey(event) {
-    if (/^F([1-9]|10)$/.test(event.key)) return !event.ctrlKey && !event.altKey && !event.metaKey;
-    return ['ArrowUp', 'ArrowDown', 'i', 'I'].includes(event.key);
+    if (event.ctrlKey || event.altKey || event.metaKey) return false;
+    return /^F([1-9]|10)$/.test(event.key) || ['ArrowUp', 'ArrowDown', 'i', 'I'].includes(event.key);
   }
 
   window.addEventListener('keydown', (event) => {
@@ -357,51 +360,20 @@
     if (bytes && current && current.alive) current.press(bytes, performance.now());
   });
 
-  // The screen as lyratool render writes it: 4-bit palette PNG, rows
-  // unfiltered, zlib at its fastest level, IDAT chunks of 8192 bytes.
-  const crcTable = new Uint32Array(256).map((_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-
-  function chunk(type, data) {
-    const out = new Uint8Array(12 + data.length);
-    const view = new DataView(out.buffer);
-    view.setUint32(0, data.length);
-    for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
-    out.set(data, 8);
-    let crc = 0xffffffff;
-    for (let i = 4; i < 8 + data.length; i++) crc = crcTable[(crc ^ out[i]) & 0xff] ^ (crc >>> 8);
-    view.setUint32(8 + data.length, (crc ^ 0xffffffff) >>> 0);
-    return out;
+  // The screen as lyratool render writes it, by render's own encoder, from
+  // the program that showed it last.
+  function screenPng() {
+    if (!shown) return null;
+    const path = '/screen.png';
+    if (!shown.ccall('WriteScreenPng', 'number', ['string'], [path])) return null;
+    const bytes = shown.FS.readFile(path);
+    shown.FS.unlink(path);
+    return new Blob([bytes], { type: 'image/png' });
   }
-
-  function screenPng(screen) {
-    const header = new Uint8Array(13);
-    const view = new DataView(header.buffer);
-    view.setUint32(0, Width);
-    view.setUint32(4, Height);
-    header.set([4, 3, 0, 0, 0], 8);
-    const palette = new Uint8Array(48);
-    screen.palette.forEach((rgb, i) => palette.set([rgb >>> 16, (rgb >>> 8) & 0xff, rgb & 0xff], 3 * i));
-    const rowBytes = Width / 2;
-    const rows = new Uint8Array(Height * (rowBytes + 1));
-    for (let y = 0; y < Height; y++) {
-      for (let x = 0; x < rowBytes; x++) {
-        const i = y * Width + 2 * x;
-        rows[y * (rowBytes + 1) + 1 + x] = ((screen.pixels[i] & 15) << 4) | (screen.pixels[i + 1] & 15);
-      }
-    }
-    const stream = pako.deflate(rows, { level: 1 });
-    const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('PLTE', palette)];
-    for (let at = 0; at < stream.length; at += 8192) parts.push(chunk('IDAT', stream.subarray(at, at + 8192)));
-    parts.push(chunk('IEND', new Uint8Array(0)));
-    return new Blob(parts, { type: 'image/png' });
-  }
-  lyra.screenPng = () => (lyra.screen ? screenPng(lyra.screen) : null);
+  lyra.screenPng = screenPng;
 
   pngButton.addEventListener('click', () => {
-    if (lyra.screen) download('LYRAPLOT.png', screenPng(lyra.screen), 'image/png');
+    const png = screenPng();
+    if (png) download('LYRAPLOT.png', png, 'image/png');
   });
 })();

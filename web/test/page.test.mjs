@@ -327,6 +327,9 @@ describe('the page', () => {
     await assertScreen(page, Impedance, 'F1 x Down S-F3 F5 I');
     await pressKeys(page, 'F10');
     assert.equal(await page.evaluate(() => document.body.dataset.state), 'ended');
+    // The ended viewer's screen is still there to be saved.
+    await page.click('#save-png');
+    assert.deepEqual(await downloaded(opened.downloads, 'LYRAPLOT.png'), renderScreen(Impedance, 'F1 x Down S-F3 F5 I'));
     assert.match(await page.$eval('#status', (status) => status.textContent), /pick files to start again/);
     await pressKeys(page, 'F2'); // nobody listens now
     // Dropping files starts the viewer anew.
