@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -80,6 +81,7 @@ TEST_F(TsCommandTest, TableOfCompleteFiles) {
             "Flow Hz          28.3       45.0\n"
             "Fup  Hz          51.8      180.0\n"
             "Err  %            4.2       10.0\n"
+            "plausible         yes        yes\n"
             "Qmec            5.110      1.481\n"
             "Qele            0.639      0.494\n"
             "Qtot            0.568      0.370\n"
@@ -101,12 +103,14 @@ TEST_F(TsCommandTest, JsonWithIncompleteAndRefusedFiles) {
       run.Out,
       "[\n"
       "  {\"file\": \"A.OCT\", \"title\": \"Say \\\"hi\\\"\\u0009\\u00B5\", \"complete\": true, "
+      "\"plausible\": true, "
       "\"Fmax\": 40, \"Zmax\": 54, \"Fmin\": 10, \"Zmin\": 6, \"Rdc\": 6, \"Z3dB\": 18, "
       "\"Flow\": 28.333333333333336, \"Fup\": 51.81818181818182, \"Err\": 0.04207848110419987, "
       "\"Qmec\": 5.109677419354838, \"Qele\": 0.6387096774193548, \"Qtot\": 0.5677419354838709, "
       "\"Cls\": 423.55750984133437, \"Rls\": 48, \"Lls\": 37.377297241278455, "
       "\"Lvc\": 18.189136353359466},\n"
       "  {\"file\": \"NOLOW.OCT\", \"title\": \"No crossing below\", \"complete\": false, "
+      "\"plausible\": true, "
       "\"Fmax\": 30, \"Zmax\": 50, \"Fmin\": 50, \"Zmin\": 4, \"Rdc\": 4, "
       "\"Z3dB\": 14.142135623730951, \"Flow\": null, \"Fup\": 37.96841430583757, "
       "\"Err\": null, \"Qmec\": null, \"Qele\": null, \"Qtot\": null, \"Cls\": null, "
@@ -129,12 +133,13 @@ TEST_F(TsCommandTest, CsvRowsQuotedAsNeeded) {
   EXPECT_EQ(run.Status, 1);  // the flat top has no resonance peak
   EXPECT_NE(run.Err.find("FLAT.OCT: no resonance peak"), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out,
-            "file,title,complete,Fmax,Zmax,Fmin,Zmin,Rdc,Z3dB,Flow,Fup,Err,Qmec,Qele,Qtot,Cls,Rls,"
+            "file,title,complete,plausible,Fmax,Zmax,Fmin,Zmin,Rdc,Z3dB,Flow,Fup,Err,Qmec,Qele,"
+            "Qtot,Cls,Rls,"
             "Lls,Lvc\r\n"
-            "A.OCT,\"Woofer, \"\"free air\"\"\",true,40,54,10,6,6,18,28.333333333333336,"
+            "A.OCT,\"Woofer, \"\"free air\"\"\",true,true,40,54,10,6,6,18,28.333333333333336,"
             "51.81818181818182,0.04207848110419987,5.109677419354838,0.6387096774193548,"
             "0.5677419354838709,423.55750984133437,48,37.377297241278455,18.189136353359466\r\n"
-            "FLAT.OCT,flat,false,,,,,,,,,,,,,,,,\r\n");
+            "FLAT.OCT,flat,false,true,,,,,,,,,,,,,,,,\r\n");
 }
 
 TEST_F(TsCommandTest, UsageAndExitStatus) {
@@ -153,6 +158,81 @@ TEST_F(TsCommandTest, UsageAndExitStatus) {
     const std::string& usage = c.UsageOnStdout ? run.Out : run.Err;
     EXPECT_NE(usage.find("usage: lyratool ts"), std::string::npos);
   }
+}
+
+// A crossing on a wiggle far above the resonance: every value is found, but
+// the viewer would beep, and here the result is marked and the status is 1.
+TEST_F(TsCommandTest, ImplausibleResultIsMarkedEverywhere) {
+  WriteSpectrum("WIGGLE.OCT", "wiggle",
+                {{10, 6}, {20, 8}, {30, 20}, {40, 54}, {50, 20}, {60, 9}, {1000, 30}, {2000, 10}});
+  WriteHandMade("A.OCT", "fine");
+  const double flow = 28.0 + 1.0 / 3.0, fup = 1000 + 12.0 / 20.0 * 1000;
+  const double err = 1 - std::sqrt(flow * fup) / 40;
+  char said[160];
+  std::snprintf(said, sizeof said,
+                "lyratool ts: WIGGLE.OCT: not plausible: Err is %.1f %%, the -3 dB frequencies' "
+                "mean lies more than 10 %% off Fmax\n",
+                100 * err);
+  ToolRun table = Tool("WIGGLE.OCT A.OCT");
+  EXPECT_EQ(table.Status, 1);
+  EXPECT_EQ(table.Err, said);
+  EXPECT_NE(table.Out.find("\nplausible           no         yes\n"), std::string::npos)
+      << table.Out;
+  ToolRun json = Tool("--json WIGGLE.OCT");
+  EXPECT_EQ(json.Status, 1);
+  EXPECT_NE(json.Out.find("\"complete\": true, \"plausible\": false,"), std::string::npos);
+  ToolRun csv = Tool("--csv WIGGLE.OCT");
+  EXPECT_EQ(csv.Out.substr(csv.Out.find("\r\n") + 2, 29), "WIGGLE.OCT,wiggle,true,false,");
+  EXPECT_EQ(Tool("A.OCT").Status, 0);
+}
+
+TEST_F(TsCommandTest, ADegenerateCurveNamesItsCause) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<double, double>> Points;
+    const char* Cause;
+  } cases[] = {
+      {"RDC0.OCT",
+       {{10, 0}, {20, 8}, {30, 20}, {40, 54}, {50, 20}, {60, 9}, {70, 10}},
+       "Rdc, the smallest magnitude, is 0.0000 ohm: 0 or less gives no -3 dB level"},
+      {"NEGATIVE.OCT",
+       {{10, -1}, {20, 8}, {40, 54}, {60, 9}},
+       "Rdc, the smallest magnitude, is -1.0000 ohm: 0 or less gives no -3 dB level"},
+      // Z3dB = sqrt(50 * 2) = 10, and the lowest crossing is 10, 10.
+      {"FLAT.OCT",
+       {{10, 10}, {20, 10}, {30, 50}, {40, 5}, {50, 2}},
+       "two neighbouring points both lie at the -3 dB level (10.0000 ohm): no crossing between "
+       "them to interpolate"},
+      {"SAMEHZ.OCT",
+       {{10, 2}, {30, 5}, {30, 50}, {30, 5}, {50, 2}},
+       "Flow equals Fup (30.0000 Hz): no Q factors"},
+      {"ZEROHZ.OCT",
+       {{10, 6}, {20, 8}, {30, 20}, {40, 54}, {50, 20}, {60, 9}, {0, 10}},
+       "a frequency of 0 Hz or less at the resonance or at the last point: no deviation or "
+       "voice-coil inductance"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteSpectrum(c.Name, "degenerate", c.Points);
+    ToolRun run = Tool(std::string("--json ") + c.Name);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, std::string("lyratool ts: ") + c.Name + ": " + c.Cause + "\n");
+    EXPECT_NE(run.Out.find("\"complete\": false"), std::string::npos);
+  }
+}
+
+// More data lines than the viewer holds: the analysis runs on the first 278
+// points, and the rest is said to be left out, not miscounted as a field
+// that is no number.
+TEST_F(TsCommandTest, LinesBeyondTheCapacityAreSaid) {
+  std::vector<std::pair<double, double>> points;
+  for (int k = 0; k < 300; ++k) points.push_back({10.0 + k, k == 20 ? 40.0 : 8.0});
+  WriteSpectrum("LONG.OCT", "long", points);
+  ToolRun run = Tool("LONG.OCT");
+  EXPECT_NE(run.Err.find("LONG.OCT: lines beyond the 278 points the viewer reads ignored"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(run.Err.find("not a number"), std::string::npos) << run.Err;
 }
 
 }  // namespace
