@@ -642,7 +642,7 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
   for (int v = 0; v < ReadCount; ++v) {
     if (result.Sigma[v] > 0.1 * std::fabs(result.Values[v])) {
       result.Warnings.push_back(
-          Format("the uncertainty of ", 0) + ReadingNames[v] +
+          std::string("the uncertainty of ") + ReadingNames[v] +
           Format(" is %.0f %% of its value", 100 * result.Sigma[v] / std::fabs(result.Values[v])));
     }
   }
