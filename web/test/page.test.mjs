@@ -202,6 +202,28 @@ describe('the page', () => {
     assert.deepEqual(foreign, []);
     await waitUntilIdle(page);
     await assertScreen(page, Impedance, '');
+
+    // The screen at the largest whole scale that fits, pixels kept square.
+    const layout = () =>
+      page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const stage = canvas.parentElement;
+        return {
+          size: [canvas.width, canvas.height],
+          shown: [canvas.clientWidth, canvas.clientHeight],
+          room: [stage.clientWidth, stage.clientHeight],
+          rendering: getComputedStyle(canvas).imageRendering,
+          multiple: document.getElementById('files').multiple,
+        };
+      });
+    for (const viewport of [{ width: 1000, height: 760 }, { width: 2000, height: 1600 }]) {
+      await page.setViewport(viewport);
+      // The resize event comes with the next frame.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const { size, shown, room, rendering, multiple } = await layout();
+      const scale = Math.floor(Math.min(room[0] / 640, room[1] / 480));
+      assert.deepEqual([size, shown, rendering, multiple], [[640, 480], [640 * scale, 480 * scale], 'pixelated', true]);
+    }
     await page.close();
   });
 
