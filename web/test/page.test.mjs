@@ -49,11 +49,14 @@ after(async () => {
   // an x) have no picture to wait for.
   const drawn = keyTimings.filter((timing) => timing.toPictureMs !== null);
   if (drawn.length > 0) {
-    const times = drawn.map((timing) => timing.toPictureMs).sort((a, b) => a - b);
+    drawn.sort((a, b) => a.toPictureMs - b.toPictureMs);
+    const median = drawn[drawn.length >> 1];
+    const slowest = drawn[drawn.length - 1];
     const late = drawn.filter((timing) => !timing.beforeNextFrame).length;
     console.log(
-      `key to picture: ${times.length} keys, median ${times[times.length >> 1].toFixed(1)} ms, ` +
-        `slowest ${times[times.length - 1].toFixed(1)} ms, ${late} after the next animation frame`,
+      `key to picture: ${drawn.length} keys, median ${median.toPictureMs.toFixed(1)} ms, ` +
+        `slowest ${slowest.toPictureMs.toFixed(1)} ms (key bytes ${slowest.key}), ` +
+        `${late} after the next animation frame`,
     );
   }
   await browser?.close();
