@@ -119,22 +119,36 @@ std::vector<std::string> SixCurves() {
   return names;
 }
 
+// The picture replaces the one before it: on a disk file system that frees
+// an inode each time, which can cost more than all the drawing; in memory
+// (/dev/shm) it does not.
 void BM_RenderSixCurvesProcess(benchmark::State& state) {
   std::vector<std::string> curves = SixCurves();
-  std::vector<std::string> arguments = {LYRATOOL_BIN,
-                                        "render",
-                                        "--force",
-                                        "--keys",
-                                        "F1 F2 F3 F4 F5 F6",
-                                        "--out",
-                                        ScratchDir() + "/render.png"};
+  const bool inMemory = state.range(0) != 0;
+  std::string out = ScratchDir() + "/render.png";
+  if (inMemory) {
+    if (access("/dev/shm", W_OK) != 0) {
+      state.SkipWithError("no /dev/shm");
+      return;
+    }
+    out = "/dev/shm/lyra-bench-" + std::to_string(getpid()) + ".png";
+  }
+  std::vector<std::string> arguments = {LYRATOOL_BIN,        "render", "--force", "--keys",
+                                        "F1 F2 F3 F4 F5 F6", "--out",  out};
   for (const std::string& curve : curves) arguments.push_back(curve + ".OCT");
   for (auto _ : state) {
     if (!RunProcess(arguments)) state.SkipWithError("lyratool render failed");
   }
-  state.SetLabel("lyratool render, whole process");
+  if (inMemory) unlink(out.c_str());
+  state.SetLabel(inMemory ? "lyratool render, whole process, picture in /dev/shm"
+                          : "lyratool render, whole process");
 }
-BENCHMARK(BM_RenderSixCurvesProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderSixCurvesProcess)
+    ->ArgName("shm")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_DoNothingStaticProcess(benchmark::State& state) {
   for (auto _ : state) {

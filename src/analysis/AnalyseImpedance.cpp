@@ -27,6 +27,7 @@ void AnalyseImpedance(const SpectrumSlot& s, TSAnalysis& analysis) {
   v = {Unknown, Unknown, Unknown, Unknown, Unknown, Unknown, Unknown, Unknown,
        Unknown, Unknown, Unknown, Unknown, Unknown, Unknown, Unknown, Unknown};
   analysis.Stage = TSNoResonance;
+  analysis.Stop = TSNoPeak;
   analysis.FlowFound = false;
   analysis.FupFound = false;
   analysis.LargeDeviation = false;
@@ -69,34 +70,46 @@ void AnalyseImpedance(const SpectrumSlot& s, TSAnalysis& analysis) {
   v.Zmin = level[m];
   if (!std::isfinite(v.Fmax) || !std::isfinite(v.Zmax) || !std::isfinite(v.Fmin) ||
       !std::isfinite(v.Zmin)) {
+    analysis.Stop = TSNotFiniteInput;
     return;
   }
   analysis.Stage = TSResonance;
 
   v.Rdc = v.Zmin;
-  if (!(v.Rdc > 0.0)) return;  // no root of Zmax * Rdc, no division by Rdc
+  if (!(v.Rdc > 0.0)) {  // no root of Zmax * Rdc, no division by Rdc
+    analysis.Stop = TSRdcNotPositive;
+    return;
+  }
   v.Z3dB = std::sqrt(v.Zmax * v.Rdc);
 
   // Of several crossings below the resonance the one with the lowest
   // indices counts, above it the one with the highest.
+  // A crossing between two points that both lie at Z3dB divides 0 by 0.
   double flow = NotFoundValue;
+  bool flat = false;
   for (int i = p; i >= 1; --i) {
     if (level[i] >= v.Z3dB && level[i - 1] <= v.Z3dB) {
       flow = freq[i - 1] +
              (v.Z3dB - level[i - 1]) / (level[i] - level[i - 1]) * (freq[i] - freq[i - 1]);
       analysis.FlowFound = true;
+      flat = level[i] == level[i - 1];
     }
   }
   double fup = NotFoundValue;
+  bool flatAbove = false;
   for (int i = p; i <= n - 2; ++i) {
     if (level[i] >= v.Z3dB && level[i + 1] <= v.Z3dB) {
       fup = freq[i] + (level[i] - v.Z3dB) / (level[i] - level[i + 1]) * (freq[i + 1] - freq[i]);
       analysis.FupFound = true;
+      flatAbove = level[i] == level[i + 1];
     }
   }
   if (analysis.FlowFound) v.Flow = flow;
   if (analysis.FupFound) v.Fup = fup;
-  if (!analysis.FlowFound || !analysis.FupFound) return;
+  if (!analysis.FlowFound || !analysis.FupFound) {
+    analysis.Stop = analysis.FlowFound ? TSNoHighCrossing : TSNoLowCrossing;
+    return;
+  }
 
   v.Err = 1.0 - std::sqrt(v.Flow * v.Fup) / v.Fmax;
   v.Qmec = v.Fmax * std::sqrt(v.Zmax / v.Rdc) / (v.Fup - v.Flow);
@@ -106,7 +119,14 @@ void AnalyseImpedance(const SpectrumSlot& s, TSAnalysis& analysis) {
   const int l = n - 1;
   v.Lvc = std::sqrt(level[l] * level[l] - v.Rdc * v.Rdc) / (freq[l] * RadianPerMillihenry);
 
-  if (!AllFinite(v)) return;
+  if (!AllFinite(v)) {
+    analysis.Stop = flat || flatAbove                     ? TSFlatAtZ3dB
+                    : v.Flow == v.Fup                     ? TSFlowIsFup
+                    : !(v.Fmax > 0.0) || !(freq[l] > 0.0) ? TSZeroFrequency
+                                                          : TSNotFinite;
+    return;
+  }
   analysis.Stage = TSComplete;
+  analysis.Stop = TSNoStop;
   analysis.LargeDeviation = std::fabs(v.Err) > DeviationLimit;
 }

@@ -7,8 +7,13 @@
 #include <string_view>
 
 enum : uint8_t {
-  NoFileName = 0, InvalidFileName = 1, TooManyFiles = 2, ForeignFile = 3,
-  BadStructure = 4, MixedKinds = 5, Help = 6,
+  NoFileName = 0,
+  InvalidFileName = 1,
+  TooManyFiles = 2,
+  ForeignFile = 3,
+  BadStructure = 4,
+  MixedKinds = 5,
+  Help = 6,
 };
 
 // slot names the file for InvalidFileName, ForeignFile and BadStructure.

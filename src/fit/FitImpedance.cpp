@@ -1,6 +1,7 @@
 #include "fit/FitImpedance.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -181,19 +182,46 @@ std::vector<ImpedancePoint> Smoothed(const std::vector<ImpedancePoint>& p) {
 
 // The interior local maximum that stands out most: its value over the
 // higher of the lowest values between it and a higher point (or the end) on
-// either side. -1 when there is none.
+// either side. -1 when there is none. Linear in the points with a stack for
+// the nearest higher points and a table of range minima, so that a long,
+// noisy curve costs no more than a short one a point.
 int ResonanceCandidate(const std::vector<ImpedancePoint>& p) {
+  const int n = static_cast<int>(p.size());
+  if (n < 3) return -1;
+  // minima[level][i]: the smallest magnitude of points i .. i + 2^level - 1.
+  std::vector<std::vector<double>> minima(1, std::vector<double>(static_cast<size_t>(n)));
+  for (int i = 0; i < n; ++i) minima[0][i] = p[i].Magnitude;
+  for (int level = 1; (1 << level) <= n; ++level) {
+    const std::vector<double>& below = minima[level - 1];
+    std::vector<double> row(static_cast<size_t>(n - (1 << level) + 1));
+    for (size_t i = 0; i < row.size(); ++i)
+      row[i] = std::min(below[i], below[i + (size_t{1} << (level - 1))]);
+    minima.push_back(std::move(row));
+  }
+  auto rangeMin = [&](int lo, int hi) {  // lo <= hi
+    const int level = std::bit_width(static_cast<unsigned>(hi - lo + 1)) - 1;
+    return std::min(minima[level][lo], minima[level][hi - (1 << level) + 1]);
+  };
+  // The nearest point on either side that is strictly higher.
+  std::vector<int> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+  std::vector<int> stack;
+  for (int i = 0; i < n; ++i) {
+    while (!stack.empty() && p[stack.back()].Magnitude <= p[i].Magnitude) stack.pop_back();
+    left[i] = stack.empty() ? -1 : stack.back();
+    stack.push_back(i);
+  }
+  stack.clear();
+  for (int i = n - 1; i >= 0; --i) {
+    while (!stack.empty() && p[stack.back()].Magnitude <= p[i].Magnitude) stack.pop_back();
+    right[i] = stack.empty() ? n : stack.back();
+    stack.push_back(i);
+  }
   int best = -1;
   double bestProminence = 1;
-  const int n = static_cast<int>(p.size());
   for (int i = 1; i + 1 < n; ++i) {
     const double v = p[i].Magnitude;
     if (!(v > p[i - 1].Magnitude && v >= p[i + 1].Magnitude)) continue;
-    double leftMin = v, rightMin = v;
-    for (int j = i - 1; j >= 0 && p[j].Magnitude <= v; --j)
-      leftMin = std::min(leftMin, p[j].Magnitude);
-    for (int j = i + 1; j < n && p[j].Magnitude <= v; ++j)
-      rightMin = std::min(rightMin, p[j].Magnitude);
+    const double leftMin = rangeMin(left[i] + 1, i), rightMin = rangeMin(i, right[i] - 1);
     const double prominence = v / std::max(leftMin, rightMin);
     if (prominence > bestProminence) {
       bestProminence = prominence;
@@ -263,9 +291,9 @@ Bounds MakeBounds(CoilKind kind, double minOhm, double fsGuess, double fixedRe) 
   if (kind == LadderCoil) {
     set(LeIndex, 1e-8, 0.1);
     set(L2Index, 1e-8, 0.1);
-    set(R2Index, 1e-3, 1e4);
+    set(Corner2Index, 2 * std::numbers::pi * fsGuess, 2 * std::numbers::pi * 1e5);
     set(L3Index, 1e-8, 0.1);
-    set(R3Index, 1e-3, 1e4);
+    set(Corner3Index, 2 * std::numbers::pi * fsGuess, 2 * std::numbers::pi * 1e5);
   } else {
     set(KIndex, 1e-5, 1e4);
     set(ExponentIndex, 0.05, 1.5);
@@ -305,9 +333,9 @@ std::vector<Start> MakeStarts(const FitData& data, const CrossingReading& seed, 
           const double l2 = variant == 0 ? lTop : 3 * lTop;
           x[LeIndex] = std::log(le);
           x[L2Index] = std::log(l2);
-          x[R2Index] = std::log(omegaTop * l2 * (variant == 0 ? 0.5 : 0.1));
+          x[Corner2Index] = std::log(omegaTop * (variant == 0 ? 0.5 : 0.1));
           x[L3Index] = std::log(l2 * 3);
-          x[R3Index] = std::log(omegaTop * l2 * (variant == 0 ? 0.05 : 0.02));
+          x[Corner3Index] = std::log(omegaTop * (variant == 0 ? 0.05 : 0.02));
         } else {
           const double n = variant == 0 ? 0.7 : 0.9;
           x[ExponentIndex] = n;

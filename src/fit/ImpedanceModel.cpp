@@ -35,9 +35,9 @@ ModelValues MakeModelValues(CoilKind kind, const Parameters& x) {
   if (kind == LadderCoil) {
     v.Le = std::exp(x[LeIndex]);
     v.L2 = std::exp(x[L2Index]);
-    v.R2 = std::exp(x[R2Index]);
+    v.R2 = std::exp(x[Corner2Index]) * v.L2;
     v.L3 = std::exp(x[L3Index]);
-    v.R3 = std::exp(x[R3Index]);
+    v.R3 = std::exp(x[Corner3Index]) * v.L3;
   } else {
     v.K = std::exp(x[KIndex]);
     v.Exponent = x[ExponentIndex];
@@ -130,15 +130,15 @@ Complex EvaluateModelWithDerivatives(const ModelValues& v, const ModelFrequency&
     d[LeIndex] = le;
     coil = le;
     const double ls[2] = {v.L2, v.L3}, rs[2] = {v.R2, v.R3};
-    for (int stage = 0; stage < 2; ++stage) {
-      const int li = stage == 0 ? L2Index : L3Index;
-      const Complex s(0.0, at.Omega * ls[stage]);
-      const double r = rs[stage];
+    for (int k = 0; k < 2; ++k) {
+      const int li = k == 0 ? L2Index : L3Index;
+      const Complex s(0.0, at.Omega * ls[k]);
+      const double r = rs[k];
       const Complex inv = Inverse(r + s);
-      const Complex inv2 = inv * inv;
-      coil += s * r * inv;
-      d[li] = s * (r * r) * inv2;
-      d[li + 1] = r * s * s * inv2;
+      const Complex stage = s * r * inv;
+      coil += stage;
+      d[li] = stage;  // L and R = w L scaled together
+      d[li + 1] = r * s * s * inv * inv;
     }
   } else {
     const double lnRatio = at.LnOmega - LnOmega1k;

@@ -24,8 +24,10 @@ constexpr int CoilKindCount = 2;
 
 // Positions in the parameter vector; the coil's parameters follow CoilFirst.
 enum : int { ReIndex = 0, FsIndex, QmsIndex, QesIndex, LambdaIndex, CoilFirst };
-// Ladder: Le, L2, R2, L3, R3 (henry, ohm). Semi-inductance: K (ohm), n.
-enum : int { LeIndex = CoilFirst, L2Index, R2Index, L3Index, R3Index };
+// Ladder: Le, L2, w2, L3, w3 (henry, rad/s), each stage's resistance being
+// R = w L, so that its corner w is bounded to where a stage is a coil's loss
+// and not a resistor in series with Re. Semi-inductance: K (ohm), n.
+enum : int { LeIndex = CoilFirst, L2Index, Corner2Index, L3Index, Corner3Index };
 enum : int { KIndex = CoilFirst, ExponentIndex };
 constexpr int MaxParameters = CoilFirst + 5;
 

@@ -169,7 +169,13 @@ bool InverseNormalMatrix(const LeastSquaresProblem& p, const double* x,
                          std::vector<double>& inverse, std::vector<double>& residuals) {
   const int n = p.ParameterCount;
   const int m = p.ResidualCount;
-  const std::vector<int> free = FreeParameters(p);
+  std::vector<int> free;
+  for (int i : FreeParameters(p)) {
+    // A parameter held at its bound by the fit is no longer free.
+    const bool atBound =
+        p.Lower != nullptr && p.Upper != nullptr && (x[i] <= p.Lower[i] || x[i] >= p.Upper[i]);
+    if (!atBound) free.push_back(i);
+  }
   const int f = static_cast<int>(free.size());
   residuals.assign(static_cast<size_t>(m), 0.0);
   std::vector<double> jac(static_cast<size_t>(m) * n);
@@ -177,12 +183,62 @@ bool InverseNormalMatrix(const LeastSquaresProblem& p, const double* x,
   Normal normal;
   FormNormal(jac, residuals, m, n, free, normal);
   inverse.assign(static_cast<size_t>(n * n), 0.0);
-  std::vector<double> unit(static_cast<size_t>(f)), column(static_cast<size_t>(f));
+  // Scaled to a unit diagonal, then a pseudo-inverse through the
+  // eigenvalues: a direction the curve does not see (a ladder stage that
+  // does nothing) must not flood the others with rounding.
+  std::vector<double> scale(static_cast<size_t>(f));
   for (int a = 0; a < f; ++a) {
-    std::fill(unit.begin(), unit.end(), 0.0);
-    unit[a] = 1;
-    if (!CholeskySolve(normal.A, f, unit.data(), column.data())) return false;
-    for (int b = 0; b < f; ++b) inverse[free[b] * n + free[a]] = column[b];
+    const double d = normal.A[a * f + a];
+    if (!(d > 0)) return false;
+    scale[a] = 1 / std::sqrt(d);
+  }
+  std::vector<double> s(static_cast<size_t>(f * f)), v(static_cast<size_t>(f * f), 0.0);
+  for (int a = 0; a < f; ++a) {
+    v[a * f + a] = 1;
+    for (int b = 0; b < f; ++b) s[a * f + b] = normal.A[a * f + b] * scale[a] * scale[b];
+  }
+  // Cyclic Jacobi rotations until the off-diagonal part vanishes.
+  for (int sweep = 0; sweep < 60; ++sweep) {
+    double off = 0;
+    for (int a = 0; a < f; ++a)
+      for (int b = a + 1; b < f; ++b) off += s[a * f + b] * s[a * f + b];
+    if (off < 1e-30) break;
+    for (int a = 0; a < f; ++a) {
+      for (int b = a + 1; b < f; ++b) {
+        const double apq = s[a * f + b];
+        if (std::fabs(apq) < 1e-300) continue;
+        const double theta = (s[b * f + b] - s[a * f + a]) / (2 * apq);
+        const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+        for (int k = 0; k < f; ++k) {
+          const double ska = s[k * f + a], skb = s[k * f + b];
+          s[k * f + a] = c * ska - sn * skb;
+          s[k * f + b] = sn * ska + c * skb;
+        }
+        for (int k = 0; k < f; ++k) {
+          const double sak = s[a * f + k], sbk = s[b * f + k];
+          s[a * f + k] = c * sak - sn * sbk;
+          s[b * f + k] = sn * sak + c * sbk;
+        }
+        for (int k = 0; k < f; ++k) {
+          const double vka = v[k * f + a], vkb = v[k * f + b];
+          v[k * f + a] = c * vka - sn * vkb;
+          v[k * f + b] = sn * vka + c * vkb;
+        }
+      }
+    }
+  }
+  double largest = 0;
+  for (int a = 0; a < f; ++a) largest = std::max(largest, s[a * f + a]);
+  for (int a = 0; a < f; ++a) {
+    for (int b = 0; b < f; ++b) {
+      double sum = 0;
+      for (int k = 0; k < f; ++k) {
+        const double lambda = s[k * f + k];
+        if (lambda > 1e-12 * largest) sum += v[a * f + k] * v[b * f + k] / lambda;
+      }
+      inverse[free[a] * n + free[b]] = sum * scale[a] * scale[b];
+    }
   }
   return true;
 }

@@ -29,8 +29,9 @@ struct LeastSquaresResult {
 // Improves x (within the bounds) in place.
 LeastSquaresResult SolveLeastSquares(const LeastSquaresProblem& problem, double* x);
 
-// The inverse of J^T J at x over the parameters that are not held (held rows
-// and columns are zero), n x n row by row; false when it is singular.
+// The (pseudo-)inverse of J^T J at x over the parameters that are neither
+// held nor at a bound (their rows and columns are zero), n x n row by row;
+// false when a free parameter does not touch the residuals at all.
 bool InverseNormalMatrix(const LeastSquaresProblem& problem, const double* x,
                          std::vector<double>& inverse, std::vector<double>& residuals);
 

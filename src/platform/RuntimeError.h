@@ -9,8 +9,13 @@
 #include <string_view>
 
 enum : int16_t {
-  FileNotFound = 2, PathNotFound = 3, TooManyOpenFiles = 4, AccessDenied = 5,
-  DiskReadError = 100, DiskWriteError = 101, FileNotOpen = 103,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  DiskReadError = 100,
+  DiskWriteError = 101,
+  FileNotOpen = 103,
 };
 
 [[noreturn]] void RuntimeError(int16_t code, std::string_view what, std::string_view fileName);

@@ -9,9 +9,9 @@
 #include "platform/ShortText.h"
 #include "platform/TextFile.h"
 
-constexpr int16_t SlotCount = 6;       // slots 1 to 6
-constexpr int16_t PointCapacity = 278; // points 0 to 277 of a slot
-constexpr int16_t HeaderLines = 11;    // lines in front of the first data line
+constexpr int16_t SlotCount = 6;        // slots 1 to 6
+constexpr int16_t PointCapacity = 278;  // points 0 to 277 of a slot
+constexpr int16_t HeaderLines = 11;     // lines in front of the first data line
 
 enum : int16_t { NoKind = 0, AutopowerKind = 1, ImpedanceKind = 2 };
 
@@ -32,35 +32,36 @@ struct SpectrumSlot {
 };
 
 struct ProgramState {
-  TextFile SpectrumFile;   // open from a header check until start-up closes it, and during a load
-  ShortText ScratchText;   // general scratch text; nothing relies on it between operations
-  int16_t CurrentSlot;     // slot being filled at start-up; later the slot last loaded for range or analysis
-  int16_t FileCount;       // accepted files, 0 to 6, in slots 1 to FileCount
-  int16_t RangeValue;      // top of the level scale: x 10 dB, or x 5 ohms
-  int16_t MaxX;            // largest x of the screen (639)
-  int16_t MaxY;            // largest y of the screen (479)
-  int16_t PlotLeft;        // plot box: MaxX div 12 (53)
-  int16_t PlotTop;         // 30
-  int16_t PlotWidth;       // MaxX * 7 / 8 (559)
-  int16_t PlotHeight;      // MaxY - 156 (323)
-  int16_t OptionCount;     // command-line parameters that begin with '-'
-  int16_t PrinterType;     // printer model for hardcopies; only 1 exists
-  int16_t PrintMode;       // hardcopy to 0 the printer port, 1 a print file
-  int16_t ValCode;         // last number conversion: 0, or the position of the first bad character
-  int16_t KeySlot;         // slot of the last F1-F6 or Shift-F1-F6
-  int16_t SkippedCount;    // file parameters refused so far at start-up
-  double PeakValue;        // running maximum of one slot's levels, for AutoRange
+  TextFile SpectrumFile;  // open from a header check until start-up closes it, and during a load
+  ShortText ScratchText;  // general scratch text; nothing relies on it between operations
+  int16_t CurrentSlot;    // slot being filled at start-up; later the slot last loaded for range or
+                          // analysis
+  int16_t FileCount;      // accepted files, 0 to 6, in slots 1 to FileCount
+  int16_t RangeValue;     // top of the level scale: x 10 dB, or x 5 ohms
+  int16_t MaxX;           // largest x of the screen (639)
+  int16_t MaxY;           // largest y of the screen (479)
+  int16_t PlotLeft;       // plot box: MaxX div 12 (53)
+  int16_t PlotTop;        // 30
+  int16_t PlotWidth;      // MaxX * 7 / 8 (559)
+  int16_t PlotHeight;     // MaxY - 156 (323)
+  int16_t OptionCount;    // command-line parameters that begin with '-'
+  int16_t PrinterType;    // printer model for hardcopies; only 1 exists
+  int16_t PrintMode;      // hardcopy to 0 the printer port, 1 a print file
+  int16_t ValCode;        // last number conversion: 0, or the position of the first bad character
+  int16_t KeySlot;        // slot of the last F1-F6 or Shift-F1-F6
+  int16_t SkippedCount;   // file parameters refused so far at start-up
+  double PeakValue;       // running maximum of one slot's levels, for AutoRange
   SpectrumSlot Slots[SlotCount + 1];  // Slots[1] to Slots[6]
-  uint8_t LastKey;         // last character the command loop read
-  bool QuitRequested;      // F10: the command loop ends
-  bool PhaseView;          // phase curves instead of level curves (F7)
-  bool PrintAborted;       // a hardcopy check failed for this F9
-  bool Inverted;           // white background (key I)
-  bool MixedTypes;         // the accepted files hold both result types
-  int16_t ForeColor;       // text, frame and grid: 15, or 8 when inverted
-  int16_t BackColor;       // background: 0, or 15 when inverted
-  int16_t DataKind;        // NoKind, AutopowerKind or ImpedanceKind on the screen
-  int16_t ShownCount;      // slots whose curve is switched on
+  uint8_t LastKey;                    // last character the command loop read
+  bool QuitRequested;                 // F10: the command loop ends
+  bool PhaseView;                     // phase curves instead of level curves (F7)
+  bool PrintAborted;                  // a hardcopy check failed for this F9
+  bool Inverted;                      // white background (key I)
+  bool MixedTypes;                    // the accepted files hold both result types
+  int16_t ForeColor;                  // text, frame and grid: 15, or 8 when inverted
+  int16_t BackColor;                  // background: 0, or 15 when inverted
+  int16_t DataKind;                   // NoKind, AutopowerKind or ImpedanceKind on the screen
+  int16_t ShownCount;                 // slots whose curve is switched on
 };
 
 extern ProgramState State;

@@ -12,6 +12,7 @@
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
+#include "platform/MemoryFiles.h"
 #include "platform/Platform.h"
 #include "tool/Commands.h"
 #include "tool/KeyNames.h"
@@ -121,14 +122,21 @@ int RenderCommand(int argc, char** argv) {
     }
   }
   if (outPath.empty()) return UsageError("--out SCREEN.png is needed");
-  // The viewer takes every parameter that starts with '-' as an option.
+  // The viewer takes every parameter that starts with '-' as an option. Each
+  // file is read here once, and the viewer's header check and loading read
+  // it from memory.
   std::vector<std::string> files;
+  std::vector<size_t> fileArguments;
   for (size_t i = 1; i < viewerArguments.size(); i++) {
-    if (viewerArguments[i].rfind('-', 0) != 0) files.push_back(viewerArguments[i]);
+    if (viewerArguments[i].rfind('-', 0) != 0) {
+      files.push_back(viewerArguments[i]);
+      fileArguments.push_back(i);
+    }
   }
   std::string error;
-  for (const std::string& file : files) {
-    if (!CheckInputFile(file, error)) {
+  std::vector<std::string> contents(files.size());
+  for (size_t i = 0; i < files.size(); i++) {
+    if (!ReadInputFile(files[i], contents[i], error)) {
       std::fprintf(stderr, "lyratool render: %s\n", error.c_str());
       return 1;
     }
@@ -154,9 +162,14 @@ int RenderCommand(int argc, char** argv) {
   std::vector<char*> viewerArgv;
   for (std::string& argument : viewerArguments) viewerArgv.push_back(argument.data());
   viewerArgv.push_back(nullptr);
+  for (size_t i = 0; i < files.size(); i++) {
+    AddMemoryFile(viewerArgv[fileArguments[i]],
+                  reinterpret_cast<const uint8_t*>(contents[i].data()), contents[i].size());
+  }
   // The viewer's own end (no usable file: 255) comes back as its exit code;
   // a run-time error ends the process with its number and message.
   const int code = RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data());
+  ClearMemoryFiles();
   SetConsoleSink(nullptr);
   dup2(savedStdin, STDIN_FILENO);
   dup2(savedStdout, STDOUT_FILENO);

@@ -33,9 +33,13 @@ const char TsUsage[] =
     "  --csv      one row per file under a header row, full precision\n"
     "  --help     this text\n"
     "\n"
-    "Exit status: 0 every file gave a complete result, 1 some file was refused,\n"
-    "is not an impedance file or gave no complete result (said on stderr),\n"
-    "2 usage error.\n";
+    "A result whose -3 dB frequencies' geometric mean lies more than 10 % off the\n"
+    "resonance (|Err| > 0.1, where the viewer beeps) is not plausible: so marked\n"
+    "in the table, JSON (\"plausible\") and CSV, and said on stderr.\n"
+    "\n"
+    "Exit status: 0 every file gave a complete, plausible result, 1 some file was\n"
+    "refused, is not an impedance file, gave no complete result or no plausible\n"
+    "one (said on stderr), 2 usage error.\n";
 
 enum OutputFormat { TableFormat, JsonFormat, CsvFormat };
 
@@ -47,6 +51,47 @@ struct FileResult {
 
 bool HasValue(double value) {
   return value == value && value - value == 0;
+}
+
+// The viewer's own rule, whose warning beep a user of the screen hears: the
+// -3 dB frequencies' geometric mean more than 10 % off the resonance makes
+// the Q factors doubtful (a crossing on a wiggle far from the resonance).
+bool Plausible(const TSAnalysis& a) {
+  return !(HasValue(a.Values.Err) && std::fabs(a.Values.Err) > DeviationLimit);
+}
+
+std::string Number(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// What stopped an analysis, in the user's terms.
+std::string StopReason(const TSAnalysis& a) {
+  const TSParameters& v = a.Values;
+  switch (a.Stop) {
+    case TSNoPeak:
+      return "no resonance peak";
+    case TSNotFiniteInput:
+      return "the resonance or the smallest magnitude is not a finite number";
+    case TSRdcNotPositive:
+      return "Rdc, the smallest magnitude, is " + Number(v.Rdc, 4) +
+             " ohm: 0 or less gives no -3 dB level";
+    case TSNoLowCrossing:
+      return "no -3 dB frequency below the resonance";
+    case TSNoHighCrossing:
+      return "no -3 dB frequency above the resonance";
+    case TSFlatAtZ3dB:
+      return "two neighbouring points both lie at the -3 dB level (" + Number(v.Z3dB, 4) +
+             " ohm): no crossing between them to interpolate";
+    case TSFlowIsFup:
+      return "Flow equals Fup (" + Number(v.Flow, 4) + " Hz): no Q factors";
+    case TSZeroFrequency:
+      return "a frequency of 0 Hz or less at the resonance or at the last point: no deviation "
+             "or voice-coil inductance";
+    default:
+      return "the curve gives no finite parameters";
+  }
 }
 
 // Runs the viewer's header and data line readers and its analysis for one
@@ -91,15 +136,16 @@ bool AnalyseFile(const char* path, FileResult& result, bool& complete) {
   result.Title.assign(slot->Title.View());
   AnalyseImpedance(*slot, result.Analysis);
   const TSAnalysis& a = result.Analysis;
-  if (a.Stage == TSNoResonance) {
-    std::fprintf(stderr, "lyratool ts: %s: no resonance peak\n", path);
-  } else if (!a.FlowFound || !a.FupFound) {
-    std::fprintf(stderr, "lyratool ts: %s: no -3 dB frequency %s the resonance\n", path,
-                 !a.FlowFound ? "below" : "above");
-  } else if (a.Stage != TSComplete) {
-    std::fprintf(stderr, "lyratool ts: %s: the curve gives no finite parameters\n", path);
+  if (a.Stage != TSComplete) {
+    std::fprintf(stderr, "lyratool ts: %s: %s\n", path, StopReason(a).c_str());
   } else {
     complete = true;
+  }
+  if (!Plausible(a)) {
+    std::fprintf(stderr,
+                 "lyratool ts: %s: not plausible: Err is %.1f %%, the -3 dB frequencies' mean "
+                 "lies more than 10 %% off Fmax\n",
+                 path, 100.0 * a.Values.Err);
   }
   return true;
 }
@@ -161,6 +207,16 @@ std::string FormatTable(const std::vector<FileResult>& results) {
         AppendPadded(out, cell, columnWidth, true);
       }
       out += '\n';
+      if (field.Member != &TSParameters::Err) continue;
+      AppendPadded(out, "plausible", 10, false);
+      for (size_t i = first; i < last; ++i) {
+        out += "  ";
+        // Without a deviation there is nothing to judge: shown as a value not found.
+        const TSAnalysis& a = results[i].Analysis;
+        const char* cell = !HasValue(a.Values.Err) ? "-" : Plausible(a) ? "yes" : "no";
+        AppendPadded(out, cell, columnWidth, true);
+      }
+      out += '\n';
     }
   }
   return out;
@@ -176,6 +232,7 @@ std::string FormatJson(const std::vector<FileResult>& results) {
     out += ", \"title\": ";
     report::AppendJsonString(out, r.Title, true);
     out += r.Analysis.Stage == TSComplete ? ", \"complete\": true" : ", \"complete\": false";
+    out += Plausible(r.Analysis) ? ", \"plausible\": true" : ", \"plausible\": false";
     for (const ParameterField& field : ParameterFields) {
       out += ", \"";
       out += field.Name;
@@ -194,7 +251,7 @@ std::string FormatJson(const std::vector<FileResult>& results) {
 }
 
 std::string FormatCsv(const std::vector<FileResult>& results) {
-  std::string out = "file,title,complete";
+  std::string out = "file,title,complete,plausible";
   for (const ParameterField& field : ParameterFields) {
     out += ',';
     out += field.Name;
@@ -207,6 +264,7 @@ std::string FormatCsv(const std::vector<FileResult>& results) {
     report::AppendCp437AsUtf8(title, r.Title);
     report::AppendCsvField(out, title);
     out += r.Analysis.Stage == TSComplete ? ",true" : ",false";
+    out += Plausible(r.Analysis) ? ",true" : ",false";
     for (const ParameterField& field : ParameterFields) {
       out += ',';
       double value = r.Analysis.Values.*field.Member;
@@ -260,7 +318,10 @@ int TsCommand(int argc, char** argv) {
   for (const char* file : files) {
     FileResult result;
     bool complete = false;
-    if (AnalyseFile(file, result, complete)) results.push_back(std::move(result));
+    if (AnalyseFile(file, result, complete)) {
+      if (!Plausible(result.Analysis)) status = 1;
+      results.push_back(std::move(result));
+    }
     if (!complete) status = 1;
   }
 

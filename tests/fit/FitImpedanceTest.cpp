@@ -162,8 +162,8 @@ TEST(FitImpedanceTest, WarnsWhenAConvergedFitShouldNotBeTrusted) {
   const SyntheticDriver& d = SyntheticDrivers()[0];
   fit::ImpedanceCurve twin = SyntheticCurve(d, 350, 5, 20000, 0.0, 1);
   for (fit::ImpedancePoint& p : twin.Points) {
-    const double y = 6 * (p.FrequencyHz / 48 - 48 / p.FrequencyHz);
-    p.Magnitude += 12 / std::sqrt(1 + y * y);
+    const double y = 6 * (p.FrequencyHz / 55 - 55 / p.FrequencyHz);
+    p.Magnitude += 6 / std::sqrt(1 + y * y);
   }
   // The tail of a resonance below the data, and a narrow spike in it that
   // the first guess takes for the resonance.

@@ -14,7 +14,7 @@
 struct SyntheticDriver {
   double Re, Fs, Qms, Qes, Lambda;
   fit::CoilKind Coil;
-  double C[5];  // ladder: Le, L2 (H), R2, L3 (H), R3; semi-inductance: K (ohm), n
+  double C[5];  // ladder: Le, L2 (H), R2 (ohm), L3 (H), R3; semi-inductance: K (ohm), n
 };
 
 inline fit::Parameters TruthParameters(const SyntheticDriver& d) {
@@ -27,6 +27,10 @@ inline fit::Parameters TruthParameters(const SyntheticDriver& d) {
   const int coilCount = fit::ParameterCount(d.Coil) - fit::CoilFirst;
   for (int i = 0; i < coilCount; ++i)
     x[fit::CoilFirst + i] = fit::FitCoordinate(d.Coil, fit::CoilFirst + i, d.C[i]);
+  if (d.Coil == fit::LadderCoil) {  // the fit holds each stage's corner R / L
+    x[fit::Corner2Index] = std::log(d.C[2] / d.C[1]);
+    x[fit::Corner3Index] = std::log(d.C[4] / d.C[3]);
+  }
   return x;
 }
 

@@ -118,8 +118,8 @@ void WriteToClosedPipe() {
   if (pipe(ends) != 0) std::exit(0);
   close(ends[0]);
   dup2(ends[1], STDOUT_FILENO);
-  SetKeyScript("");          // leave the test's own standard input alone
-  InitPlatform();            // ignores SIGPIPE: the write fails with EPIPE instead
+  SetKeyScript("");  // leave the test's own standard input alone
+  InitPlatform();    // ignores SIGPIPE: the write fails with EPIPE instead
   WriteConsoleLine("nobody reads this");
   FlushConsole();
   std::exit(0);
