@@ -6,6 +6,7 @@
 
 #include "support/RunLyraplot.h"
 #include "support/Scratch.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -118,13 +119,15 @@ TEST_F(ViewCommand, EndedByASignalItLeavesNothingBehind) {
 }
 
 TEST_F(ViewCommand, OpensAWindowWhereThereIsADisplay) {
-  if (RunShell("command -v xvfb-run && command -v xdotool").Status != 0)
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  VirtualDisplay display;
+  SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
   Scratch.Write("woofer.csv", WooferExport);
-  // F9 in the window makes a print file, F10 ends.
+  // F9 in the window makes a print file, F10 ends. In the sanitizer build:
+  // the system's D-Bus library, which SDL loads for the window, keeps a
+  // buffer to the end; that is not ours to find.
   ShellResult run =
-      RunShell("cd '" + Dir +
-               "' && xvfb-run -a sh -c '" LYRATOOL_BIN
+      RunShell("cd '" + Dir + "' && DISPLAY=" + display.Name +
+               " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" sh -c '" LYRATOOL_BIN
                " view -p1 woofer.csv </dev/null >/dev/null 2>&1 & "
                "w=$(timeout 10 xdotool search --sync --name \"^LYRAPLOT$\" | head -1) && "
                "timeout 10 xdotool windowfocus --sync $w key --delay 100 F1 F9 F10; wait %1' 2>&1; "
