@@ -6,6 +6,7 @@
 
 #include "support/RunLyraplot.h"
 #include "support/Scratch.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -118,17 +119,19 @@ TEST_F(ViewCommand, EndedByASignalItLeavesNothingBehind) {
 }
 
 TEST_F(ViewCommand, OpensAWindowWhereThereIsADisplay) {
-  if (RunShell("command -v xvfb-run && command -v xdotool").Status != 0)
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  VirtualDisplay display;
+  SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
   Scratch.Write("woofer.csv", WooferExport);
-  // F9 in the window makes a print file, F10 ends.
+  // F1 and F9 in the window make a print file, F10 ends. In the sanitizer
+  // build the system's D-Bus library that SDL loads keeps a buffer to the
+  // end, which is not ours to find.
   ShellResult run =
-      RunShell("cd '" + Dir +
-               "' && xvfb-run -a sh -c '" LYRATOOL_BIN
+      RunShell("cd '" + Dir + "' && export DISPLAY=" + display.Name +
+               " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" && (" LYRATOOL_BIN
                " view -p1 woofer.csv </dev/null >/dev/null 2>&1 & "
-               "w=$(timeout 10 xdotool search --sync --name \"^LYRAPLOT$\" | head -1) && "
-               "timeout 10 xdotool windowfocus --sync $w key --delay 100 F1 F9 F10; wait %1' 2>&1; "
-               "echo \"status $?\"; ls");
+               "w=$(timeout 10 xdotool search --sync --name '^LYRAPLOT$' | head -1) && "
+               "timeout 10 xdotool windowfocus --sync $w key --delay 100 F1 F9 F10; wait $!; "
+               "echo \"status $?\"); ls");
   EXPECT_EQ(run.Out, "status 0\nLYRA0001.PRT\nwoofer.csv\n");
 }
 
