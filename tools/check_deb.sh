@@ -24,7 +24,7 @@ version=$(sed -n 's/^project(lyraplot VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLis
 [ "$(field Version)" = "$version" ] || fail "version is '$(field Version)', not $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture is '$(field Architecture)'"
 depends=$(field Depends)
-for library in libsdl2-2.0-0 libc6 libstdc++6 libpng16-16; do
+for library in libsdl2-2.0-0 libc6 libstdc++6; do
   case ", $depends," in
     *", $library "* | *", $library,"*) ;;
     *) fail "Depends lacks $library: $depends" ;;
@@ -34,7 +34,7 @@ done
 # Contents: what the install rules put there, with nothing from the build
 # machine's folders inside.
 dpkg-deb -x "$package" "$scratch/root"
-for file in bin/lyraplot bin/lyratool share/man/man1/lyraplot.1.gz share/man/man1/lyratool.1.gz \
+for file in bin/lyraplot bin/lyratool libexec/lyraplot/lyraview share/man/man1/lyraplot.1.gz share/man/man1/lyratool.1.gz \
   share/applications/lyraplot.desktop share/mime/packages/lyraplot.xml \
   share/icons/hicolor/48x48/apps/lyraplot.png share/icons/hicolor/scalable/apps/lyraplot.svg \
   share/bash-completion/completions/lyratool share/doc/lyraplot/copyright \
@@ -62,6 +62,47 @@ fi
 snapshot() {  # every file and link with its size, outside caches and logs
   find /usr /etc /opt /var/lib/dpkg/info -xdev \( -type f -o -type l \) -printf '%p %s\n' | sort
 }
+# The desktop entry's command as a file manager runs it, on all the
+# installed examples: no terminal, standard input at its end, a window on a
+# display (Xvfb). The examples' mixed kinds make the viewer warn on the
+# console first; the window must still come up and end with 0 on F10.
+launch_from_desktop_entry() {
+  command=$(sed -n 's/^Exec=//p' /usr/share/applications/lyraplot.desktop)
+  examples=/usr/share/doc/lyraplot/examples
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+  server=$!
+  tries=0
+  while [ ! -s "$scratch/display" ] && [ $tries -lt 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  DISPLAY=:$(cat "$scratch/display")
+  export DISPLAY
+  # shellcheck disable=SC2086 # the command line is split as the entry's words
+  set -- $command
+  [ "$2" = %F ] || return 1
+  setsid "$1" "$examples"/*.OCT </dev/null >/dev/null 2>&1 &
+  viewer=$!
+  window=$(timeout 10 xdotool search --sync --name '^LYRAPLOT$' 2>/dev/null | head -n 1)
+  if [ -n "$window" ]; then
+    xdotool windowfocus "$window" key F10 2>/dev/null
+  else
+    kill $viewer
+  fi
+  (
+    sleep 10
+    kill $viewer 2>/dev/null
+  ) &
+  watchdog=$!
+  status=0
+  wait $viewer || status=$?
+  kill $watchdog 2>/dev/null || true
+  kill $server
+  wait $server 2>/dev/null || true
+  unset DISPLAY
+  [ -n "$window" ] && [ $status = 0 ]
+}
+
 snapshot >"$scratch/before"
 dpkg -i "$package" >/dev/null
 (
@@ -74,6 +115,9 @@ dpkg -i "$package" >/dev/null
     fail "lyraplot on an installed example did not end with 0"
   lyratool --help | grep -q '^Commands:' || fail "lyratool --help lists no commands"
   lyratool ts /usr/share/doc/lyraplot/examples/WOOFER8.OCT >/dev/null || fail "lyratool ts failed"
+  printf '\0D' | lyratool view /usr/share/doc/lyraplot/examples/WOOFER8.OCT >/dev/null 2>&1 ||
+    fail "lyratool view did not find the installed viewer or did not end with 0"
+  launch_from_desktop_entry || fail "the desktop entry's command gave no working window"
   for page in lyraplot lyratool; do
     [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] ||
       fail "man -w $page finds '$(man -w "$page" 2>&1)' (does dpkg leave out /usr/share/man here?)"

@@ -127,8 +127,9 @@ case "$mode" in
     ;;
   deb | debcheck)
     # Debian's hardening and reproducibility flags (the source path mapped
-    # away), libpng and zlib shared so that their security updates reach
-    # lyratool, no tests: what a distribution would build.
+    # away), lyratool on the shared C and C++ run-time so that their security
+    # updates reach it (lintian calls a static program an error), no tests:
+    # what a distribution would build.
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     eval "$(dpkg-buildflags --export=sh)"
     build deb -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" \

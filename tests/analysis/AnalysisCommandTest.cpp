@@ -17,18 +17,9 @@
 #include "display/Redraw.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
-
-std::string Console;
-void CaptureConsole(const char* bytes, size_t count) {
-  Console.append(bytes, count);
-}
-int Beeps() {
-  int count = 0;
-  for (char c : Console) count += c == '\a';
-  return count;
-}
 
 class AnalysisCommandTest : public ::testing::Test {
  protected:
@@ -37,10 +28,10 @@ class AnalysisCommandTest : public ::testing::Test {
     State.ForeColor = 15;
     ForceHeadless(true);
     InitDisplay();
-    Console.clear();
-    SetConsoleSink(CaptureConsole);
+    Console.Clear();
   }
-  void TearDown() override { SetConsoleSink(nullptr); }
+  int Beeps() const { return Console.Beeps(); }
+  ConsoleCapture Console;
 
   static void Accept(int16_t slot, bool impedance) {
     State.Slots[slot].IsImpedance = impedance;

@@ -2,16 +2,16 @@
 // the analysis writes to standard output.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/ConsoleCapture.h"
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
@@ -33,26 +33,19 @@ TEST(AnalysisKeysEndToEnd, BeepsOfTheViewer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::string text = "#This file contains data created by TAMRIX.EXE\r\nTitle t\r\n\r\n\r\n\r\n";
-    text += c.Autopower ? "Result type Autopower Spectrum [dB]\r\n\r\n\r\n\r\n\r\nF [Hz]\tAmpl "
-                          "[dB]\tPhase [\xF8]\r\n"
-                        : "Result type Impedance Spectrum [Ohm]\r\n\r\n\r\n\r\n\r\nF [Hz]\tImp "
-                          "[Ohm]\tPhase [\xF8]\r\n";
+    std::vector<std::string> bands;
     for (auto [f, z] : c.Points) {
       char line[64];
-      std::snprintf(line, sizeof line, "%g\t%g\t0\r\n", f, z);
-      text += line;
+      std::snprintf(line, sizeof line, "%g\t%g\t0", f, z);
+      bands.push_back(line);
     }
-    scratch.Write("S.OCT", text);
+    scratch.Write("S.OCT",
+                  FixtureFile(bands, {.Impedance = !c.Autopower, .Title = "t", .Notes = false}));
     // Shift-F1 (0, 84), then F10 (0, 68).
-    const std::string command =
-        "cd '" + dir + "' && printf '\\0T\\0D' | '" LYRAPLOT_BIN "' S.OCT >out.txt 2>/dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 0);
-    int beeps = 0;
-    for (char ch : ReadFileText(dir + "/out.txt")) beeps += ch == '\a';
-    EXPECT_EQ(beeps, c.Beeps);
+    const RunResult run = RunLyraplot({"S.OCT"}, dir, std::string("\0T\0D", 4));
+    ASSERT_EQ(run.Signal, 0);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(CountBeeps(run.Out), c.Beeps);
   }
 }
 

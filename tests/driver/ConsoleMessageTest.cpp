@@ -9,26 +9,21 @@
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
 #include "support/RunLyraplot.h"
 
 namespace {
-
-std::string Captured;
-void Capture(const char* bytes, size_t count) {
-  Captured.append(bytes, count);
-}
 
 class ConsoleMessage : public testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
     SetKeyScript("");  // a key is always waiting
-    Captured.clear();
-    SetConsoleSink(Capture);
+    Console.Clear();
     State.FileCount = 3;
     State.Slots[2].FileName.Assign("WOOFER.OCT");
   }
-  void TearDown() override { SetConsoleSink(nullptr); }
+  ConsoleCapture Console;
 };
 
 TEST_F(ConsoleMessage, TextsAndMarks) {
@@ -64,13 +59,13 @@ TEST_F(ConsoleMessage, TextsAndMarks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Kind));
-    Captured.clear();
+    Console.Clear();
     State.Slots[2].Rejected = false;
     ShowConsoleMessage(c.Kind, 2);
     std::vector<std::string> expected = c.Lines;
     std::vector<std::string> usage = UsageLines();
     if (c.Usage) expected.insert(expected.end(), usage.begin(), usage.end());
-    EXPECT_EQ(Captured, Lines(expected));
+    EXPECT_EQ(Console.Text(), Lines(expected));
     EXPECT_EQ(State.Slots[2].Rejected, c.Marks);
     EXPECT_FALSE(State.Slots[1].Rejected);
   }
@@ -81,7 +76,7 @@ TEST_F(ConsoleMessage, LongestNameIsNotCut) {
   const std::string name = std::string(251, 'N') + ".OCT";
   State.Slots[2].FileName.Assign(name);
   ShowConsoleMessage(ForeignFile, 2);
-  EXPECT_EQ(Captured,
+  EXPECT_EQ(Console.Text(),
             "Error: data of file " + name + " not created with TAMRIX.EXE -> file ignored\n");
 }
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "spectrum/SpectrumFixture.h"
+#include "support/SpectrumFixture.h"
 #include "support/RunLyraplot.h"
 
 namespace {

@@ -9,10 +9,9 @@
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
-
-void Discard(const char*, size_t) {}
 
 TEST(ParseOptions, Table) {
   struct Case {
@@ -31,7 +30,7 @@ TEST(ParseOptions, Table) {
       {{"-d2", "-D1", "-x", "-h", "-?"}, 5, 0},
       {{"p1", "x-p1"}, 0, 0},
   };
-  SetConsoleSink(Discard);  // the help option's usage text
+  ConsoleCapture quiet;  // the help option's usage text
   SetKeyScript("");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Parameters[0]);
@@ -44,7 +43,6 @@ TEST(ParseOptions, Table) {
     EXPECT_EQ(State.PrintMode, c.PrintMode);
     EXPECT_EQ(State.PrinterType, 1);
   }
-  SetConsoleSink(nullptr);
 }
 
 TEST(ChooseDataKind, Table) {
@@ -58,7 +56,7 @@ TEST(ChooseDataKind, Table) {
       {{true, false}, NoKind, true},        {{false, false, true}, NoKind, true},
       {{}, ImpedanceKind, false},  // nothing accepted: shown as not available anyway
   };
-  SetConsoleSink(Discard);  // the mixed-kinds warning
+  ConsoleCapture quiet;  // the mixed-kinds warning
   SetKeyScript("");
   for (const Case& c : cases) {
     ResetProgramState();
@@ -73,7 +71,6 @@ TEST(ChooseDataKind, Table) {
     EXPECT_EQ(State.MixedTypes, c.Mixed);
     EXPECT_EQ(State.ShownCount, 0);
   }
-  SetConsoleSink(nullptr);
 }
 
 }  // namespace

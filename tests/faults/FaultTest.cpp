@@ -11,9 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "hostile/ChildProcess.h"
 #include "hostile/HostileFiles.h"
 #include "hostile/ViewerRun.h"
+#include "support/ChildProcess.h"
+#include "support/ConsoleCapture.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -36,13 +38,13 @@ bool IsPrintFile(const std::string& path) {
 // with EFBIG): a disk write error ends the run, and the first print file is
 // as it was.
 TEST(Faults, DiskFullDuringPrintFileIsWriteErrorAndKeepsEarlierFiles) {
-  ScratchDir dir;
-  WriteFile(dir.File("X.OCT"), GoodFile());
+  ScratchDirectory dir;
+  WriteFileText(dir.File("X.OCT"), GoodFile());
   ViewerRun first = RunViewer(dir, {"-p1", "X.OCT"}, F(1) + F(9) + F(10), {"LYRA0001.PRT"});
   ASSERT_TRUE(EndedSoundly(first));
   ASSERT_EQ(first.Result.ExitCode, 0) << first.Result.Err;
   ASSERT_TRUE(IsPrintFile(dir.File("LYRA0001.PRT")));
-  const std::string kept = ReadFile(dir.File("LYRA0001.PRT"));
+  const std::string kept = ReadFileText(dir.File("LYRA0001.PRT"));
 
   ChildSetup setup;
   setup.Args = {LYRAPLOT_BIN, "-p1", "X.OCT"};
@@ -59,7 +61,7 @@ TEST(Faults, DiskFullDuringPrintFileIsWriteErrorAndKeepsEarlierFiles) {
   EXPECT_EQ(failed.ExitCode, 101) << failed.Err;
   EXPECT_NE(failed.Err.find("Runtime error 101"), std::string::npos) << failed.Err;
   EXPECT_EQ(DiffSnapshots(before, after), "");
-  EXPECT_TRUE(ReadFile(dir.File("LYRA0001.PRT")) == kept) << "the earlier print file changed";
+  EXPECT_TRUE(ReadFileText(dir.File("LYRA0001.PRT")) == kept) << "the earlier print file changed";
 }
 
 // The console cannot be written (a full device, a closed output): a disk
@@ -67,7 +69,7 @@ TEST(Faults, DiskFullDuringPrintFileIsWriteErrorAndKeepsEarlierFiles) {
 TEST(Faults, FailedConsoleWriteIsWriteError) {
   for (bool closed : {false, true}) {
     SCOPED_TRACE(closed ? "standard output closed" : "standard output /dev/full");
-    ScratchDir dir;
+    ScratchDirectory dir;
     ChildSetup setup;
     setup.Args = {LYRAPLOT_BIN, "NOT.TXT"};  // refused: a console message must be written
     setup.Dir = dir.Path;
@@ -86,7 +88,7 @@ TEST(Faults, FailedConsoleWriteIsWriteError) {
 // A drive too small for a print file is refused before anything is written:
 // the message's two beeps, no file. Needs a small file system of its own.
 TEST(Faults, TooLittleFreeSpaceCreatesNoPrintFile) {
-  ScratchDir dir;
+  ScratchDirectory dir;
   if (geteuid() != 0 || mount("tmpfs", dir.Path.c_str(), "tmpfs", 0, "size=200k") != 0) {
     GTEST_SKIP() << "cannot mount a small file system here";
   }
@@ -94,7 +96,7 @@ TEST(Faults, TooLittleFreeSpaceCreatesNoPrintFile) {
     std::string Path;
     ~Unmount() { umount2(Path.c_str(), MNT_DETACH); }
   } unmount{dir.Path};
-  WriteFile(dir.File("X.OCT"), GoodFile());
+  WriteFileText(dir.File("X.OCT"), GoodFile());
   ViewerRun run = RunViewer(dir, {"-p1", "X.OCT"}, F(9) + F(10));
   ASSERT_TRUE(EndedSoundly(run));
   EXPECT_EQ(run.Result.ExitCode, 0) << run.Result.Err;
@@ -104,16 +106,16 @@ TEST(Faults, TooLittleFreeSpaceCreatesNoPrintFile) {
 // Print file names in use are never replaced, however they are taken: a
 // file, a gap in the numbers, a dangling symbolic link.
 TEST(Faults, HardcopyNeverOverwritesAnExistingEntry) {
-  ScratchDir dir;
-  WriteFile(dir.File("X.OCT"), GoodFile());
-  WriteFile(dir.File("LYRA0001.PRT"), "first");
+  ScratchDirectory dir;
+  WriteFileText(dir.File("X.OCT"), GoodFile());
+  WriteFileText(dir.File("LYRA0001.PRT"), "first");
   ASSERT_EQ(symlink("victim.txt", dir.File("LYRA0003.PRT").c_str()), 0);
   // Two entries match: the count names LYRA0003.PRT, which is taken.
   ViewerRun run = RunViewer(dir, {"-p1", "X.OCT"}, F(1) + F(9) + F(9) + F(10),
                             {"LYRA0004.PRT", "LYRA0005.PRT"});
   ASSERT_TRUE(EndedSoundly(run));
   EXPECT_EQ(run.Result.ExitCode, 0) << run.Result.Err;
-  EXPECT_EQ(ReadFile(dir.File("LYRA0001.PRT")), "first");
+  EXPECT_EQ(ReadFileText(dir.File("LYRA0001.PRT")), "first");
   EXPECT_TRUE(IsPrintFile(dir.File("LYRA0004.PRT")));
   EXPECT_TRUE(IsPrintFile(dir.File("LYRA0005.PRT")));
   EXPECT_NE(access(dir.File("victim.txt").c_str(), F_OK), 0) << "wrote through the link";
@@ -124,8 +126,8 @@ TEST(Faults, HardcopyNeverOverwritesAnExistingEntry) {
 TEST(Faults, SignalRestoresTheTerminal) {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signalNumber));
-    ScratchDir dir;
-    WriteFile(dir.File("X.OCT"), GoodFile());
+    ScratchDirectory dir;
+    WriteFileText(dir.File("X.OCT"), GoodFile());
     bool waited = false, raw = false;
     InputStep hit;
     hit.Action = [&](pid_t child, int terminal) {
@@ -148,8 +150,8 @@ TEST(Faults, SignalRestoresTheTerminal) {
 
 // The normal end on a terminal gives it back as well.
 TEST(Faults, F10OnATerminalRestoresIt) {
-  ScratchDir dir;
-  WriteFile(dir.File("X.OCT"), GoodFile());
+  ScratchDirectory dir;
+  WriteFileText(dir.File("X.OCT"), GoodFile());
   InputStep keys;
   keys.Action = [](pid_t child, int) { WaitForKeyRead(child); };
   keys.Bytes = "\x1bOP\x1b[21~";  // F1, F10 as an xterm sends them

@@ -10,37 +10,23 @@
 #include <fstream>
 #include <string>
 
-#include "../tool/PngTestReader.h"
+#include "support/PngTestReader.h"
 #include "HardcopyTestSupport.h"
 #include "driver/Startup.h"
 #include "platform/Graphics.h"
 #include "platform/PrinterPort.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
 #include "support/RunLyraplot.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
 // An autopower file of a few bands, lines ended by CR LF.
 void WriteSpectrum(const std::string& path) {
-  const char* lines[] = {"#This file contains data created by TAMRIX.EXE",
-                         "Title Hardcopy test",
-                         "",
-                         "",
-                         "",
-                         "Result type Autopower Spectrum [dB]",
-                         "",
-                         "",
-                         "",
-                         "",
-                         "F [Hz]\tAmpl [dB]\tPhase [\xF8]",
-                         "20\t61.5\t-12.5",
-                         "100\t72.25\t-9",
-                         "1000\t55\t10",
-                         "5000\t66.5\t30",
-                         "16000\t48\t-45"};
-  std::string text;
-  for (const char* line : lines) text += std::string(line) + "\r\n";
-  WriteFileText(path, text);
+  ASSERT_TRUE(WriteFileText(path, FixtureFile({"20\t61.5\t-12.5", "100\t72.25\t-9", "1000\t55\t10",
+                                               "5000\t66.5\t30", "16000\t48\t-45"},
+                                              {.Title = "Hardcopy test", .Notes = false})));
 }
 
 using Outcome = ShellResult;
@@ -99,7 +85,7 @@ TEST(HardcopyEndToEnd, PrintFileFoldsBackToTheScreen) {
   const std::string keys("\0;\0C\0D", 6);
   Outcome viewer = RunIn(scratch.Path, keys, std::string(LYRAPLOT_BIN) + " -p1 A.OCT");
   ASSERT_EQ(viewer.Status, 0) << viewer.Out;
-  EXPECT_EQ(std::count(viewer.Out.begin(), viewer.Out.end(), '\a'), 0);
+  EXPECT_EQ(CountBeeps(viewer.Out), 0);
   const std::vector<uint8_t> printed = ReadFileBytes(scratch.Path + "/LYRA0001.PRT");
   ASSERT_EQ(printed.size(), 153892u);
 
@@ -142,7 +128,7 @@ TEST(HardcopyEndToEnd, KeyThatDismissesTheMessageIsTheNextCommand) {
   WriteSpectrum(scratch.Path + "/A.OCT");
   const struct {
     std::string Keys;
-    long Beeps;
+    int Beeps;
   } cases[] = {
       {std::string("\0C\0D", 4), 2},         // F10 ends the program at once
       {std::string("\0C\0C\0D", 6), 4},      // F9 asks again
@@ -151,7 +137,7 @@ TEST(HardcopyEndToEnd, KeyThatDismissesTheMessageIsTheNextCommand) {
   for (const auto& c : cases) {
     Outcome viewer = RunIn(scratch.Path, c.Keys, std::string(LYRAPLOT_BIN) + " A.OCT");
     EXPECT_EQ(viewer.Status, 0) << viewer.Out;
-    EXPECT_EQ(std::count(viewer.Out.begin(), viewer.Out.end(), '\a'), c.Beeps);
+    EXPECT_EQ(CountBeeps(viewer.Out), c.Beeps);
     EXPECT_FALSE(FileExists(scratch.Path + "/LYRA0001.PRT"));
   }
 }

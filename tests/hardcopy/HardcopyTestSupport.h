@@ -3,7 +3,6 @@
 // directory to make print files in (support/Scratch.h).
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -33,7 +32,3 @@ struct CapturedPort {
     SetDiskFreeForTesting(nullptr);
   }
 };
-
-inline bool FileExists(const std::string& path) {
-  return access(path.c_str(), F_OK) == 0;
-}

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "hostile/ChildProcess.h"
 #include "hostile/HostileFiles.h"
 #include "platform/ShortText.h"
 #include "platform/TextFile.h"

@@ -11,9 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "hostile/ChildProcess.h"
 #include "hostile/HostileFiles.h"
 #include "hostile/ViewerRun.h"
+#include "support/ChildProcess.h"
+#include "support/ConsoleCapture.h"
+#include "support/Scratch.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
@@ -181,8 +184,8 @@ class HostileFile : public ::testing::TestWithParam<HostileCase> {};
 // The header check's verdict and the beeps of loading, from F1 and F10.
 TEST_P(HostileFile, LoadsWithTheRightMessagesAndBeeps) {
   const HostileCase& c = GetParam();
-  ScratchDir dir;
-  WriteFile(dir.File("X.OCT"), c.Make());
+  ScratchDirectory dir;
+  WriteFileText(dir.File("X.OCT"), c.Make());
   ViewerRun run = RunViewer(dir, {"X.OCT"}, LoadAndQuit());
   ASSERT_TRUE(EndedSoundly(run));
   EXPECT_EQ(run.Result.ExitCode, 0) << run.Result.Err;
@@ -196,8 +199,8 @@ TEST_P(HostileFile, LoadsWithTheRightMessagesAndBeeps) {
 // Every command on the file, a hardcopy into a print file included.
 TEST_P(HostileFile, SurvivesEveryCommand) {
   const HostileCase& c = GetParam();
-  ScratchDir dir;
-  WriteFile(dir.File("X.OCT"), c.Make());
+  ScratchDirectory dir;
+  WriteFileText(dir.File("X.OCT"), c.Make());
   ViewerRun run = RunViewer(dir, {"-p1", "X.OCT"}, EveryCommand(), {PrintFile});
   ASSERT_TRUE(EndedSoundly(run));
   EXPECT_EQ(run.Result.ExitCode, 0) << run.Result.Err;
@@ -215,17 +218,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileFile, ::testing::ValuesIn(Cases()),
 // the file ends there. The header passes exactly when all 11 header lines
 // are whole, and the one data line the Ctrl-Z cuts can beep at most twice.
 TEST(HostileCtrlZ, AtEveryPosition) {
-  std::string text =
-      "#This file contains data created by TAMRIX.EXE\r\nTitle T\r\n\r\n\r\n\r\n"
-      "Result type Autopower Spectrum [dB]\r\n\r\n\r\n\r\n\r\n"
-      "F [Hz]\tAmpl [dB]\tPhase [\xF8]\r\n20\t71.5\t-12.5\r\n25\t73.25\t-9\r\n";
+  const std::string text =
+      FixtureFile({"20\t71.5\t-12.5", "25\t73.25\t-9"}, {.Title = "T", .Notes = false});
   const size_t headerEnd = text.find("\xF8]") + 2;  // the CR that ends line 11
   std::vector<ViewerRun> runs(text.size() + 1);
   auto runOne = [&](size_t at) {
-    ScratchDir dir;
+    ScratchDirectory dir;
     std::string cut = text;
     cut.insert(at, 1, '\x1a');
-    WriteFile(dir.File("X.OCT"), cut);
+    WriteFileText(dir.File("X.OCT"), cut);
     runs[at] = RunViewer(dir, {"X.OCT"}, LoadAndQuit(), {}, 60);
   };
   // Several at a time: each run is short, there are a few hundred of them.
@@ -259,7 +260,7 @@ TEST(HostileName, DirectoryOrFifoIsNoValidFileName) {
   const char* const refused = "Error: X.OCT is no valid filename -> file ignored! Correct usage:";
   for (bool fifo : {false, true}) {
     SCOPED_TRACE(fifo ? "FIFO" : "directory");
-    ScratchDir dir;
+    ScratchDirectory dir;
     ASSERT_EQ(
         fifo ? mkfifo(dir.File("X.OCT").c_str(), 0644) : mkdir(dir.File("X.OCT").c_str(), 0755), 0);
     ViewerRun run = RunViewer(dir, {"X.OCT"}, LoadAndQuit(), {}, 20);
@@ -273,19 +274,19 @@ TEST(HostileName, DirectoryOrFifoIsNoValidFileName) {
 // A parameter longer than a name can be, and far too many of them: the
 // text limits hold, only six names are examined.
 TEST(HostileName, OverlongAndCountlessParameters) {
-  ScratchDir dir;
+  ScratchDirectory dir;
   std::string deep;
   for (int i = 0; i < 100; ++i) {
     deep += "d/";
     ASSERT_EQ(mkdir(dir.File(deep).c_str(), 0755), 0);
   }
-  WriteFile(dir.File(deep + "X.OCT"), SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
+  WriteFileText(dir.File(deep + "X.OCT"), SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
   ViewerRun overlong = RunViewer(dir, {deep + "X.OCT"}, EveryCommand(), {}, 60);
   ASSERT_TRUE(EndedSoundly(overlong));
   EXPECT_TRUE(overlong.Result.ExitCode == 0 || overlong.Result.ExitCode == 255)
       << overlong.Result.ExitCode;
 
-  WriteFile(dir.File("X.OCT"), SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
+  WriteFileText(dir.File("X.OCT"), SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
   std::vector<std::string> many(5000, "X.OCT");
   ViewerRun countless = RunViewer(dir, many, EveryCommand(), {}, 60);
   ASSERT_TRUE(EndedSoundly(countless));
@@ -299,8 +300,8 @@ TEST(HostileName, OverlongAndCountlessParameters) {
 TEST(HostileVanishing, FileDeletedBeforeLoadIsRuntimeError2) {
   for (bool terminal : {false, true}) {
     SCOPED_TRACE(terminal ? "keys from a terminal" : "keys from a pipe");
-    ScratchDir dir;
-    WriteFile(dir.File("X.OCT"), SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
+    ScratchDirectory dir;
+    WriteFileText(dir.File("X.OCT"), SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
     InputStep unlinkThenF1;
     bool waited = false;
     unlinkThenF1.Action = [&](pid_t child, int) {

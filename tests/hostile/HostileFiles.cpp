@@ -3,31 +3,23 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/SpectrumFixture.h"
+
+namespace {
+
+FixtureKind HostileKind(Kind kind, const std::string& eol) {
+  return {.Impedance = kind == Kind::Impedance, .Title = "Hostile input", .LineEnd = eol};
+}
+
+}  // namespace
+
 std::string SpectrumHeader(Kind kind, const std::string& eol) {
-  const bool impedance = kind == Kind::Impedance;
-  std::string text;
-  text += "#This file contains data created by TAMRIX.EXE" + eol;
-  text += "Title Hostile input" + eol;
-  text += "Date 01.01.1999" + eol;
-  text += "Time 12:00:00" + eol;
-  text += "Resolution 1/3 octave" + eol;
-  text += std::string("Result type ") +
-          (impedance ? "Impedance Spectrum [Ohm]" : "Autopower Spectrum [dB]") + eol;
-  text += "Channel A" + eol;
-  text += "Averages 4" + eol;
-  text += "Window Hanning" + eol;
-  text += "Sample rate 48000" + eol;
-  text += std::string(impedance ? "F [Hz]\tImp [Ohm]\tPhase [\xF8]"
-                                : "F [Hz]\tAmpl [dB]\tPhase [\xF8]") +
-          eol;
-  return text;
+  return JoinLines(FixtureHeader(HostileKind(kind, eol)), eol);
 }
 
 std::string SpectrumText(Kind kind, const std::vector<std::string>& dataLines,
                          const std::string& eol) {
-  std::string text = SpectrumHeader(kind, eol);
-  for (const std::string& line : dataLines) text += line + eol;
-  return text;
+  return FixtureFile(dataLines, HostileKind(kind, eol));
 }
 
 std::string DataLine(const std::string& freq, const std::string& level, const std::string& phase) {

@@ -12,13 +12,12 @@
 
 #include "support/RunLyraplot.h"
 #include "support/Scratch.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
-const char ImpedanceOct[] =
-    "#This file contains data created by TAMRIX.EXE\r\nTitle T\r\n\r\n\r\n\r\n"
-    "Result type Impedance Spectrum [Ohm]\r\n\r\n\r\n\r\n\r\nF [Hz]\tImp [Ohm]\tPhase [\xF8]\r\n"
-    "20\t8\t0\r\n40\t30\t0\r\n80\t8\t0\r\n";
+const std::string ImpedanceOct = FixtureFile({"20\t8\t0", "40\t30\t0", "80\t8\t0"},
+                                             {.Impedance = true, .Title = "T", .Notes = false});
 
 struct ToolArguments : testing::Test {
   ScratchDirectory Scratch{"lyra-arguments"};

@@ -27,7 +27,7 @@ std::string LoadAndQuit() {
   return ExtendedKey(59) + ExtendedKey(68);
 }
 
-ViewerRun RunViewerSteps(const ScratchDir& dir, const std::vector<std::string>& args,
+ViewerRun RunViewerSteps(const ScratchDirectory& dir, const std::vector<std::string>& args,
                          const std::vector<InputStep>& steps, const std::set<std::string>& allowed,
                          bool terminal, int timeoutSeconds) {
   ChildSetup setup;
@@ -49,7 +49,7 @@ ViewerRun RunViewerSteps(const ScratchDir& dir, const std::vector<std::string>& 
   return run;
 }
 
-ViewerRun RunViewer(const ScratchDir& dir, const std::vector<std::string>& args,
+ViewerRun RunViewer(const ScratchDirectory& dir, const std::vector<std::string>& args,
                     const std::string& keys, const std::set<std::string>& allowed,
                     int timeoutSeconds) {
   InputStep step;

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "hostile/ChildProcess.h"
+#include "support/ChildProcess.h"
+#include "support/Scratch.h"
 
 // Every command of the viewer, in the PC encoding: F1 to F6, F7, the arrows
 // many times, F7 again, Shift-F1 to Shift-F6, I, F9 and F10.
@@ -24,10 +25,10 @@ struct ViewerRun {
 
 // Runs lyraplot in dir with args after the program name and keys on a pipe.
 // allowed names the entries the run may create (its print files).
-ViewerRun RunViewer(const ScratchDir& dir, const std::vector<std::string>& args,
+ViewerRun RunViewer(const ScratchDirectory& dir, const std::vector<std::string>& args,
                     const std::string& keys, const std::set<std::string>& allowed = {},
                     int timeoutSeconds = 60);
-ViewerRun RunViewerSteps(const ScratchDir& dir, const std::vector<std::string>& args,
+ViewerRun RunViewerSteps(const ScratchDirectory& dir, const std::vector<std::string>& args,
                          const std::vector<InputStep>& steps,
                          const std::set<std::string>& allowed = {}, bool terminal = false,
                          int timeoutSeconds = 60);

@@ -15,7 +15,9 @@
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
 #include "support/Scratch.h"
+#include "support/SpectrumFixture.h"
 
 using namespace std::string_literals;
 
@@ -32,11 +34,6 @@ std::string Times(const std::string& key, int count) {
   return keys;
 }
 
-std::string Console;
-void CaptureConsole(const char* bytes, size_t count) {
-  Console.append(bytes, count);
-}
-
 enum FileKind { Db, Ohm };
 struct File {
   FileKind Kind;
@@ -46,7 +43,6 @@ struct File {
 class Loop : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(Dir.empty()); }
-  void TearDown() override { SetConsoleSink(nullptr); }
 
   // Start-up's work, done directly: the files in slots 1 to n, the data kind
   // chosen, the first frame drawn, and a red marker pixel at (0, 0) that
@@ -54,8 +50,7 @@ class Loop : public ::testing::Test {
   void Start(const std::vector<File>& files, int16_t range = 0) {
     ResetProgramState();
     ForceHeadless(true);
-    Console.clear();
-    SetConsoleSink(CaptureConsole);
+    Console.Clear();
     State.ForeColor = 15;
     State.FileCount = static_cast<int16_t>(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
@@ -85,11 +80,7 @@ class Loop : public ::testing::Test {
     SetKeyScript(Script);
     CommandLoop();
   }
-  int Beeps() const {
-    int count = 0;
-    for (char c : Console) count += c == 7;
-    return count;
-  }
+  int Beeps() const { return Console.Beeps(); }
   bool Redrawn() { return ReadPixel(0, 0) != 4; }
   std::string ShownSlots() const {
     std::string shown;
@@ -98,25 +89,20 @@ class Loop : public ::testing::Test {
   }
 
   ScratchDirectory Scratch{"lyraloop"};
+  ConsoleCapture Console;
   const std::string& Dir = Scratch.Path;
   std::string Script, Paths[SlotCount + 1];
 
  private:
   static void WriteFile(const std::string& path, const File& file) {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fputs("#This file contains data created by TAMRIX.EXE\r\nTitle t\r\n\r\n\r\n\r\n", out);
-    std::fputs(file.Kind == Db ? "Result type Autopower Spectrum [dB]\r\n"
-                               : "Result type Impedance Spectrum [Ohm]\r\n",
-               out);
-    std::fputs("\r\n\r\n\r\n\r\n", out);
-    std::fputs(file.Kind == Db ? "F [Hz]\tAmpl [dB]\tPhase [\xF8]\r\n"
-                               : "F [Hz]\tImp [Ohm]\tPhase [\xF8]\r\n",
-               out);
     double below = file.Kind == Db ? file.Peak - 20 : file.Peak / 2;
-    std::fprintf(out, "100\t%.4f\t10\r\n1000\t%.4f\t0\r\n5000\t%.4f\t-10\r\n", below, file.Peak,
-                 below);
-    std::fclose(out);
+    char band[3][64];
+    std::snprintf(band[0], sizeof band[0], "100\t%.4f\t10", below);
+    std::snprintf(band[1], sizeof band[1], "1000\t%.4f\t0", file.Peak);
+    std::snprintf(band[2], sizeof band[2], "5000\t%.4f\t-10", below);
+    ASSERT_TRUE(WriteFileText(
+        path, FixtureFile({band[0], band[1], band[2]},
+                          {.Impedance = file.Kind == Ohm, .Title = "t", .Notes = false})));
   }
 };
 

@@ -12,6 +12,7 @@
 
 #include "platform/Font8x8.h"
 #include "platform/Graphics.h"
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -183,14 +184,13 @@ TEST(GraphicsText, EveryCharacterHasAShapeOfItsOwn) {
 }
 
 TEST(GraphicsText, TheGeneratorMakesTheCommittedFont) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  if (FindProgram("python3").empty()) GTEST_SKIP() << "no python3";
   if (access("/usr/share/consolefonts/Uni2-VGA8.psf.gz", R_OK) != 0)
     GTEST_SKIP() << "no console-setup-linux font";
   ScratchDirectory scratch("lyrafont");
   ASSERT_FALSE(scratch.Path.empty());
   const std::string made = scratch.Path + "/Font8x8.cpp";
-  ASSERT_EQ(std::system(("python3 " LYRA_SOURCE_DIR "/tools/make_font8x8.py > " + made).c_str()),
-            0);
+  ASSERT_EQ(RunShell("python3 " LYRA_SOURCE_DIR "/tools/make_font8x8.py > " + made).Status, 0);
   EXPECT_EQ(ReadFileText(made), ReadFileText(LYRA_SOURCE_DIR "/src/platform/Font8x8.cpp"));
 }
 

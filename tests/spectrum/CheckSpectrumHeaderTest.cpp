@@ -7,9 +7,9 @@
 
 #include "driver/CheckSpectrumHeader.h"
 #include "spectrum/ReadSpectrumHeader.h"
-#include "spectrum/SpectrumFixture.h"
 #include "state/ProgramState.h"
 #include "support/RunLyraplot.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 

@@ -4,21 +4,17 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "spectrum/SpectrumFixture.h"
+#include "support/ConsoleCapture.h"
 #include "support/RunLyraplot.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
 const std::string F1 = std::string("\0;", 2);
 const std::string F10 = std::string("\0D", 2);
-
-int Beeps(const std::string& out) {
-  return static_cast<int>(std::count(out.begin(), out.end(), '\a'));
-}
 
 TEST(LoadEndToEnd, OneBeepPerBadFieldAndOneForExcessLines) {
   struct Case {
@@ -40,7 +36,7 @@ TEST(LoadEndToEnd, OneBeepPerBadFieldAndOneForExcessLines) {
     ScratchDirectory folder("lyraplot-test");
     folder.Write("A.OCT", FixtureFile(c.Data));
     RunResult result = RunLyraplot({"A.OCT"}, folder.Path, F1 + F10);
-    EXPECT_EQ(Beeps(result.Out), c.Beeps);
+    EXPECT_EQ(CountBeeps(result.Out), c.Beeps);
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
   }
 }

@@ -9,28 +9,21 @@
 #include "platform/Console.h"
 #include "spectrum/LoadSpectrumData.h"
 #include "spectrum/ReadSpectrumLines.h"
-#include "spectrum/SpectrumFixture.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
 #include "support/RunLyraplot.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
-
-std::string Captured;
-void Capture(const char* bytes, size_t count) {
-  Captured.append(bytes, count);
-}
-int Beeps() {
-  return static_cast<int>(std::count(Captured.begin(), Captured.end(), '\a'));
-}
 
 class LoadData : public testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    Captured.clear();
-    SetConsoleSink(Capture);
+    Console.Clear();
   }
-  void TearDown() override { SetConsoleSink(nullptr); }
+  int Beeps() const { return Console.Beeps(); }
+  ConsoleCapture Console;
 
   // Runs the line loop over bytes as a whole file in memory, for slot 1.
   SpectrumSlot& Load(const std::string& bytes) {
@@ -68,7 +61,7 @@ TEST_F(LoadData, HowLinesSplit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line \"" + c.Line + "\"");
-    Captured.clear();
+    Console.Clear();
     SpectrumSlot& s = Load(FixtureFile({c.Line}));
     EXPECT_EQ(s.LineCount, 12);
     EXPECT_EQ(s.Frequency[0], c.Frequency);
@@ -96,7 +89,7 @@ TEST_F(LoadData, LineEndsAndFileEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Captured.clear();
+    Console.Clear();
     SpectrumSlot& s = Load(FixtureFile({}) + c.Data);
     EXPECT_EQ(s.LineCount, c.LineCount);
     EXPECT_EQ(LoopBeeps(), c.Beeps);
@@ -122,7 +115,7 @@ TEST_F(LoadData, LongLineIsCut) {
   EXPECT_EQ(s.Phase[0], 12);
   EXPECT_EQ(s.Frequency[1], 25);
 
-  Captured.clear();
+  Console.Clear();
   std::string wide = "20\t71.5\t-1" + std::string(290, '0');  // 300 characters
   s = Load(FixtureFile({wide, "25\t3\t4"}));
   EXPECT_EQ(s.Phase[0], -1e245);
@@ -139,7 +132,7 @@ TEST_F(LoadData, Capacity) {
   const std::vector<Case> cases = {{277, 288, 0}, {278, 289, 0}, {279, 289, 1}, {600, 289, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.DataLines);
-    Captured.clear();
+    Console.Clear();
     std::vector<std::string> data;
     for (int k = 0; k < c.DataLines; ++k) data.push_back(std::to_string(k + 1) + "\t1\t2");
     SpectrumSlot& s = Load(FixtureFile(data));

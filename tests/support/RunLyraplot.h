@@ -1,37 +1,25 @@
 #pragma once
-// Runs the real programs as a user would: lyraplot in a scratch directory of
-// its own, keys piped to standard input, no display to open a window on; or
-// any command line through the shell.
-
-#include <sys/types.h>
+// The real programs run as a user would, through the one child runner:
+// lyraplot in a scratch directory of its own, keys piped to standard input,
+// no display to open a window on; or any command line through the shell.
 
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/Scratch.h"
 
-struct RunResult {
-  std::string Out;
-  std::string Err;
-  int ExitCode = -1;  // -1 when the program died from a signal
-};
+using RunResult = ChildResult;
 
 // Runs lyraplot with these parameters in folder, writes keys and closes its
 // standard input (whose end counts as F10), and waits for it.
 RunResult RunLyraplot(const std::vector<std::string>& parameters, const std::string& folder,
                       const std::string& keys);
 
-// A started lyraplot whose standard input stays open until Close or Finish.
-struct RunningLyraplot {
+// A started lyraplot whose standard input stays open until CloseInput or
+// Finish.
+struct RunningLyraplot : RunningChild {
   RunningLyraplot(const std::vector<std::string>& parameters, const std::string& folder);
-  bool Alive();  // still running
-  void Press(const std::string& keys);
-  void CloseInput();
-  RunResult Finish();  // closes the input, collects the output, waits
-  pid_t Pid = -1;
-  int In = -1, Out = -1, Err = -1;
-  bool Exited = false;
-  int Status = 0;
 };
 
 struct ShellResult {
@@ -42,6 +30,8 @@ struct ShellResult {
 // Runs a shell command line and collects its standard output; the command
 // line does its own redirections.
 ShellResult RunShell(const std::string& command);
+// The same in dir, with standard error apart.
+ChildResult RunShellIn(const std::string& dir, const std::string& command);
 
 // The lines as lyraplot writes them, each ended by a line feed.
 std::string Lines(const std::vector<std::string>& lines);

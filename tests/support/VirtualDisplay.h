@@ -1,13 +1,16 @@
 #pragma once
 // The window tests' desktop: a virtual X server (Xvfb) of its own for each
-// test, the real lyraplot started on it, screenshots of its window, and the
-// framebuffer that a run without a window shows for the same keys.
-
-#include <sys/types.h>
+// test, the real lyraplot started on it, screenshots of its window (the one
+// reader of xwd's dumps), and the framebuffer that a run without a window
+// shows for the same keys. Every program starts through the child runner.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/Scratch.h"
 
 // Skips the test (GTEST_SKIP) unless Xvfb, xdotool and xwd are installed;
 // use as SKIP_WITHOUT_VIRTUAL_DISPLAY(display) after constructing one.
@@ -15,23 +18,33 @@
   if (!(display).Why.empty()) GTEST_SKIP() << (display).Why
 
 struct VirtualDisplay {
+  // Starts Xvfb with one screen of this size; it picks a free display number
+  // itself, so parallel tests never collide.
   explicit VirtualDisplay(int width = 1600, int height = 1200);
-  ~VirtualDisplay();
+  ~VirtualDisplay();  // ends the server
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  // Runs xdotool on this display (at most ten seconds); its standard output.
+  // Standard output of a short command run on this display (at most ten
+  // seconds), or empty when it failed.
+  std::string Run(const std::string& command) const;
+  // Runs xdotool on this display; its standard output.
   std::string Xdotool(const std::string& arguments) const;
   std::string Name;  // ":N", empty when the server did not start
   std::string Why;   // why there is no display, empty when there is one
-  pid_t Server = -1;
+
+ private:
+  std::unique_ptr<RunningChild> Server;
 };
 
-// The window's picture as 0xRRGGBB, row by row; empty when xwd failed.
+// A window's picture as 0xRRGGBB, row by row; empty when xwd failed.
 struct WindowPicture {
   int Width = 0, Height = 0;
   std::vector<uint32_t> Rgb;
   uint32_t At(int x, int y) const { return Rgb[static_cast<size_t>(y) * Width + x]; }
 };
+// Reads an xwd dump of 32-bit pixels; false, and why, for anything else.
+bool ReadXwd(const std::string& dump, WindowPicture* picture, std::string* why);
+// xwd's picture of the window with this X id.
 WindowPicture Screenshot(const VirtualDisplay& display, const std::string& window);
 
 enum class ViewerInput {
@@ -44,7 +57,6 @@ enum class ViewerInput {
 struct ViewerOnDisplay {
   ViewerOnDisplay(const VirtualDisplay& display, const std::vector<std::string>& parameters,
                   const std::string& folder, ViewerInput input);
-  ~ViewerOnDisplay();
   ViewerOnDisplay(const ViewerOnDisplay&) = delete;
   ViewerOnDisplay& operator=(const ViewerOnDisplay&) = delete;
   // The id of the window titled LYRAPLOT; empty when none appeared in ten seconds.
@@ -55,10 +67,11 @@ struct ViewerOnDisplay {
   std::string Out() const;
   std::string Err() const;
   const VirtualDisplay& Display;
-  pid_t Pid = -1;
-  int Input = -1;  // the open pipe's writing end, for OpenPipe
   int ExitCode = -1;
-  std::string OutPath, ErrPath;
+
+ private:
+  ScratchDirectory Outputs{"lyra-viewer"};  // standard output and error, as files
+  std::unique_ptr<RunningChild> Viewer;
 };
 
 // The 640 x 480 framebuffer of a run without a window on the same command
@@ -66,3 +79,7 @@ struct ViewerOnDisplay {
 // should show it.
 std::vector<uint8_t> HeadlessScreen(const std::vector<std::string>& parameters,
                                     const std::string& folder, const std::string& keys);
+
+// True when every one of these programs is on PATH; otherwise missing names
+// the first that is not.
+bool HavePrograms(const std::vector<std::string>& names, std::string* missing);

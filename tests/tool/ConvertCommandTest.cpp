@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 #include "tool/MeasurementReader.h"
 #include "tool/OctReader.h"
@@ -41,13 +42,9 @@ class ConvertCommandTest : public ::testing::Test {
 
   // Runs lyratool in the scratch directory; returns the exit status.
   int Run(const std::string& arguments, std::string* errors = nullptr) {
-    std::string command =
-        "cd '" + Dir + "' && " LYRATOOL_BIN " " + arguments + " 2>'" + Dir + "/.stderr'";
-    int status = std::system(command.c_str());
-    std::string text = ReadFile(".stderr");
-    std::remove(PathOf(".stderr").c_str());
-    if (errors != nullptr) *errors = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ChildResult run = RunShellIn(Dir, LYRATOOL_BIN " " + arguments);
+    if (errors != nullptr) *errors = run.Err;
+    return run.ExitCode;
   }
 
   std::vector<std::string> CrLfLines(const std::string& bytes) {
@@ -246,12 +243,10 @@ TEST_F(ConvertCommandTest, ViewerShowsAConvertedFileWithoutABeep) {
   WriteFile("in.frd", SmallExport);
   ASSERT_EQ(Run("convert in.frd OUT.OCT"), 0);
   // F1 shows the curve (its data are read then), F7 the phase, F10 ends.
-  std::string command = "cd '" + Dir + "' && printf '\\0;\\0A\\0D' | " LYRAPLOT_BIN " OUT.OCT >'" +
-                        Dir + "/.stdout' 2>/dev/null";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::string output = ReadFile(".stdout");
+  RunResult run = RunLyraplot({"OUT.OCT"}, Dir, std::string("\0;\0A\0D", 6));
+  ASSERT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.ExitCode, 0);
+  const std::string& output = run.Out;
   EXPECT_EQ(output.find('\a'), std::string::npos);
   EXPECT_EQ(output.find("Error"), std::string::npos) << output;
 }

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "fit/SyntheticDriver.h"
+#include "support/PngTestReader.h"
 #include "support/RunLyraplot.h"
 #include "support/Scratch.h"
-#include "tool/PngTestReader.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
@@ -25,19 +26,15 @@ std::string ZmaText(const fit::ImpedanceCurve& curve) {
 // An .OCT file as the analyser writes it; centreNote: as lyratool convert
 // writes it, with the line that says the values are taken at the centres.
 std::string OctText(const fit::ImpedanceCurve& curve, bool centreNote) {
-  std::string text =
-      "#This file contains data created by TAMRIX.EXE\r\nTitle test driver\r\na\r\nb\r\n";
-  text +=
-      centreNote ? "Impedance: interpolated at the band centres over log frequency\r\n" : "c\r\n";
-  text += "Result type Impedance Spectrum [Ohm]\r\nd\r\ne\r\nf\r\ng\r\n";
-  text += "F [Hz]\tImp [Ohm]\tPhase [\xF8]\r\n";
+  std::vector<std::string> lines =
+      FixtureHeader({.Impedance = true, .Title = "test driver", .Notes = false});
+  if (centreNote) lines[4] = "Impedance: interpolated at the band centres over log frequency";
   for (const fit::ImpedancePoint& p : curve.Points) {
     char line[96];
-    std::snprintf(line, sizeof line, "%.3f\t%.4f\t%.3f\r\n", p.FrequencyHz, p.Magnitude,
-                  p.PhaseDeg);
-    text += line;
+    std::snprintf(line, sizeof line, "%.3f\t%.4f\t%.3f", p.FrequencyHz, p.Magnitude, p.PhaseDeg);
+    lines.push_back(line);
   }
-  return text;
+  return JoinLines(lines);
 }
 
 class FitCommandTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PngTestReader.h"
+#include "support/PngTestReader.h"
 #include "support/Scratch.h"
 #include "tool/PngWriter.h"
 

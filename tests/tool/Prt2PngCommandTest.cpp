@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PngTestReader.h"
+#include "support/PngTestReader.h"
 #include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 

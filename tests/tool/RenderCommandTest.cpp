@@ -1,8 +1,6 @@
 // lyratool render: the viewer's own screen after a list of keys, as a PNG.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +14,9 @@
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
+#include "support/PngTestReader.h"
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 #include "tool/KeyNames.h"
 #include "tool/OctWriter.h"
@@ -66,12 +67,9 @@ class RenderCommandTest : public ::testing::Test {
   }
 
   int Run(const std::string& arguments, std::string* errors = nullptr) {
-    std::string command =
-        "cd '" + Dir + "' && " LYRATOOL_BIN " render " + arguments + " 2>'" + Dir + "/.stderr'";
-    int status = std::system(command.c_str());
-    std::string text = ReadFileText(Dir + "/.stderr");
-    if (errors != nullptr) *errors = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ChildResult run = RunShellIn(Dir, LYRATOOL_BIN " render " + arguments);
+    if (errors != nullptr) *errors = run.Err;
+    return run.ExitCode;
   }
 
   bool Exists(const std::string& name) { return access((Dir + "/" + name).c_str(), F_OK) == 0; }
@@ -80,23 +78,14 @@ class RenderCommandTest : public ::testing::Test {
   const std::string& Dir = Scratch.Path;
 };
 
-static void IgnoreConsole(const char*, size_t) {}
-
 // Decodes a PNG back into colour numbers through the palette.
 bool ReadPalettePng(const std::string& path, std::vector<uint8_t>& indices) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  if (image.width != 640 || image.height != 480) return false;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  DecodedPng png;
+  if (!DecodePng(path, png) || png.Width != 640 || png.Height != 480) return false;
   indices.assign(640 * 480, 255);
   for (size_t i = 0; i < indices.size(); i++) {
-    uint32_t colour =
-        (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
     for (uint8_t n = 0; n < 16; n++) {
-      if (PaletteRgb[n] == colour) indices[i] = n;
+      if (PaletteRgb[n] == png.Rgb[i]) indices[i] = n;
     }
   }
   return true;
@@ -125,11 +114,13 @@ TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
     std::string bytes, bad;
     ASSERT_TRUE(EncodeKeyNames(keys, bytes, bad));
     SetKeyScript(bytes + std::string("\0D", 2));
-    SetConsoleSink(IgnoreConsole);
     char program[] = "lyraplot", option[] = "-p1", one[] = "ONE.OCT", two[] = "TWO.OCT";
     char* argv[] = {program, option, one, two, nullptr};
-    int code = RunViewer(4, argv);
-    SetConsoleSink(nullptr);
+    int code;
+    {
+      ConsoleCapture quiet;
+      code = RunViewer(4, argv);
+    }
     ASSERT_EQ(chdir(home), 0);
     ASSERT_EQ(code, 0);
     std::vector<uint8_t> framebuffer(FramebufferPixels(), FramebufferPixels() + 640 * 480);

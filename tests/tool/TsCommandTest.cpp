@@ -1,20 +1,95 @@
 // lyratool ts end to end: the real binary on small impedance files.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
+
+// The shortest text that reads back as this double, as the tool writes it.
+std::string Num(double value) {
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+// The values of the hand-worked curve 10 ... 70 Hz (peak 54 at 40 Hz, Rdc 6,
+// Z3dB 18), worked as the analysis tests work them.
+struct HandWorked {
+  double Flow = 20 + (18.0 - 8) / (20 - 8) * 10;
+  double Fup = 50 + (20.0 - 18) / (20 - 9) * 10;
+  double Qmec = 40 * 3 / (Fup - Flow);
+  double Qele = Qmec / 8;
+  double Err = 1 - std::sqrt(Flow * Fup) / 40;
+  double Cls = 1e6 / (2 * std::numbers::pi) * Qele / (40 * 6);
+  double Lls = 1000 / (2 * std::numbers::pi) * 6 / (40 * Qele);
+  double Lvc = 8 / (70 * 2 * std::numbers::pi / 1000);
+};
+
+// The numbers after Rdc of the hand-worked curve, comma separated as in CSV.
+std::string HandWorkedCsv() {
+  const HandWorked h;
+  return Num(h.Flow) + "," + Num(h.Fup) + "," + Num(h.Err) + "," + Num(h.Qmec) + "," + Num(h.Qele) +
+         "," + Num(h.Qmec / 9) + "," + Num(h.Cls) + ",48," + Num(h.Lls) + "," + Num(h.Lvc);
+}
+
+bool StartsNumber(const std::string& text, size_t at) {
+  const char c = text[at];
+  if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-') return false;
+  if (at == 0) return true;
+  const char before = text[at - 1];
+  return !std::isalnum(static_cast<unsigned char>(before)) && before != '.' && before != '\\';
+}
+
+// text equals expected, but where a number stands in both, the numbers need
+// only agree to 12 digits (expected's are worked by hand, in another order
+// of operations); and every number in text is the shortest text of its double.
+testing::AssertionResult SameWithNumbersNear(const std::string& text, const std::string& expected) {
+  size_t i = 0, j = 0;
+  while (i < text.size() && j < expected.size()) {
+    if (StartsNumber(text, i) && StartsNumber(expected, j)) {
+      char *textEnd, *expectedEnd;
+      const double got = std::strtod(text.c_str() + i, &textEnd);
+      const double want = std::strtod(expected.c_str() + j, &expectedEnd);
+      const std::string token(text.c_str() + i, static_cast<const char*>(textEnd));
+      if (std::fabs(got - want) > 1e-12 * std::fabs(want)) {
+        return testing::AssertionFailure()
+               << token << " where " << Num(want) << " was expected at " << i << " in\n"
+               << text;
+      }
+      if (token != Num(got)) {
+        return testing::AssertionFailure() << token << " is not the shortest text of its number";
+      }
+      i = static_cast<size_t>(textEnd - text.c_str());
+      j = static_cast<size_t>(expectedEnd - expected.c_str());
+    } else if (text[i] == expected[j]) {
+      ++i, ++j;
+    } else {
+      return testing::AssertionFailure() << "differs at " << i << ":\n"
+                                         << text << "\nexpected:\n"
+                                         << expected;
+    }
+  }
+  if (i != text.size() || j != expected.size()) {
+    return testing::AssertionFailure() << "lengths differ:\n"
+                                       << text << "\nexpected:\n"
+                                       << expected;
+  }
+  return testing::AssertionSuccess();
+}
 
 struct ToolRun {
   int Status;
@@ -29,18 +104,13 @@ class TsCommandTest : public ::testing::Test {
   // An impedance file (or, with autopower true, an autopower file).
   void WriteSpectrum(const std::string& name, const std::string& title,
                      const std::vector<std::pair<double, double>>& points, bool autopower = false) {
-    std::string text = "#This file contains data created by TAMRIX.EXE\r\nTitle " + title +
-                       "\r\na\r\nb\r\nc\r\nResult type ";
-    text += autopower ? "Autopower Spectrum [dB]" : "Impedance Spectrum [Ohm]";
-    text += "\r\nd\r\ne\r\nf\r\ng\r\n";
-    text +=
-        autopower ? "F [Hz]\tAmpl [dB]\tPhase [\xF8]\r\n" : "F [Hz]\tImp [Ohm]\tPhase [\xF8]\r\n";
+    std::vector<std::string> bands;
     for (auto [f, z] : points) {
       char line[64];
-      std::snprintf(line, sizeof line, "%.17g\t%.17g\t0\r\n", f, z);
-      text += line;
+      std::snprintf(line, sizeof line, "%.17g\t%.17g\t0", f, z);
+      bands.push_back(line);
     }
-    Scratch.Write(name, text);
+    Scratch.Write(name, FixtureFile(bands, {.Impedance = !autopower, .Title = title}));
   }
 
   // The hand-worked curve of the analysis tests: 10 ... 70 Hz.
@@ -49,11 +119,8 @@ class TsCommandTest : public ::testing::Test {
   }
 
   ToolRun Tool(const std::string& arguments) {
-    std::string command =
-        "cd '" + Dir + "' && '" LYRATOOL_BIN "' ts " + arguments + " >out.txt 2>err.txt </dev/null";
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileText(Dir + "/out.txt"),
-            ReadFileText(Dir + "/err.txt")};
+    ChildResult run = RunShellIn(Dir, "'" LYRATOOL_BIN "' ts " + arguments);
+    return {run.ExitCode, run.Out, run.Err};
   }
 
   ScratchDirectory Scratch{"lyra-ts"};
@@ -99,23 +166,28 @@ TEST_F(TsCommandTest, JsonWithIncompleteAndRefusedFiles) {
   ToolRun run = Tool("--json A.OCT NOLOW.OCT AUTO.OCT TEXT.OCT MISSING.OCT");
   EXPECT_EQ(run.Status, 1);
   // Full precision: each number is the shortest text of the double computed.
-  EXPECT_EQ(
+  const HandWorked h;
+  const double z3dB = std::sqrt(50.0 * 4);  // NOLOW: crossed only above, between 30 and 40 Hz
+  EXPECT_TRUE(SameWithNumbersNear(
       run.Out,
       "[\n"
       "  {\"file\": \"A.OCT\", \"title\": \"Say \\\"hi\\\"\\u0009\\u00B5\", \"complete\": true, "
       "\"plausible\": true, "
       "\"Fmax\": 40, \"Zmax\": 54, \"Fmin\": 10, \"Zmin\": 6, \"Rdc\": 6, \"Z3dB\": 18, "
-      "\"Flow\": 28.333333333333336, \"Fup\": 51.81818181818182, \"Err\": 0.04207848110419987, "
-      "\"Qmec\": 5.109677419354838, \"Qele\": 0.6387096774193548, \"Qtot\": 0.5677419354838709, "
-      "\"Cls\": 423.55750984133437, \"Rls\": 48, \"Lls\": 37.377297241278455, "
-      "\"Lvc\": 18.189136353359466},\n"
-      "  {\"file\": \"NOLOW.OCT\", \"title\": \"No crossing below\", \"complete\": false, "
-      "\"plausible\": true, "
-      "\"Fmax\": 30, \"Zmax\": 50, \"Fmin\": 50, \"Zmin\": 4, \"Rdc\": 4, "
-      "\"Z3dB\": 14.142135623730951, \"Flow\": null, \"Fup\": 37.96841430583757, "
-      "\"Err\": null, \"Qmec\": null, \"Qele\": null, \"Qtot\": null, \"Cls\": null, "
-      "\"Rls\": null, \"Lls\": null, \"Lvc\": null}\n"
-      "]\n");
+      "\"Flow\": " +
+          Num(h.Flow) + ", \"Fup\": " + Num(h.Fup) + ", \"Err\": " + Num(h.Err) +
+          ", \"Qmec\": " + Num(h.Qmec) + ", \"Qele\": " + Num(h.Qele) +
+          ", \"Qtot\": " + Num(h.Qmec / 9) + ", \"Cls\": " + Num(h.Cls) +
+          ", \"Rls\": 48, \"Lls\": " + Num(h.Lls) + ", \"Lvc\": " + Num(h.Lvc) +
+          "},\n"
+          "  {\"file\": \"NOLOW.OCT\", \"title\": \"No crossing below\", \"complete\": false, "
+          "\"plausible\": true, "
+          "\"Fmax\": 30, \"Zmax\": 50, \"Fmin\": 50, \"Zmin\": 4, \"Rdc\": 4, "
+          "\"Z3dB\": " +
+          Num(z3dB) + ", \"Flow\": null, \"Fup\": " + Num(30 + (50 - z3dB) / (50 - 5) * 10) +
+          ", \"Err\": null, \"Qmec\": null, \"Qele\": null, \"Qtot\": null, \"Cls\": null, "
+          "\"Rls\": null, \"Lls\": null, \"Lvc\": null}\n"
+          "]\n"));
   for (const char* said :
        {"NOLOW.OCT: no -3 dB frequency below the resonance", "AUTO.OCT: not an impedance spectrum",
         "TEXT.OCT: Error: data of file TEXT.OCT not created with TAMRIX.EXE",
@@ -132,14 +204,14 @@ TEST_F(TsCommandTest, CsvRowsQuotedAsNeeded) {
   ToolRun run = Tool("--csv A.OCT FLAT.OCT");
   EXPECT_EQ(run.Status, 1);  // the flat top has no resonance peak
   EXPECT_NE(run.Err.find("FLAT.OCT: no resonance peak"), std::string::npos) << run.Err;
-  EXPECT_EQ(run.Out,
-            "file,title,complete,plausible,Fmax,Zmax,Fmin,Zmin,Rdc,Z3dB,Flow,Fup,Err,Qmec,Qele,"
-            "Qtot,Cls,Rls,"
-            "Lls,Lvc\r\n"
-            "A.OCT,\"Woofer, \"\"free air\"\"\",true,true,40,54,10,6,6,18,28.333333333333336,"
-            "51.81818181818182,0.04207848110419987,5.109677419354838,0.6387096774193548,"
-            "0.5677419354838709,423.55750984133437,48,37.377297241278455,18.189136353359466\r\n"
-            "FLAT.OCT,flat,false,true,,,,,,,,,,,,,,,,\r\n");
+  EXPECT_TRUE(SameWithNumbersNear(run.Out,
+                                  "file,title,complete,plausible,Fmax,Zmax,Fmin,Zmin,Rdc,Z3dB,Flow,"
+                                  "Fup,Err,Qmec,Qele,Qtot,Cls,Rls,"
+                                  "Lls,Lvc\r\n"
+                                  "A.OCT,\"Woofer, \"\"free air\"\"\",true,true,40,54,10,6,6,18," +
+                                      HandWorkedCsv() +
+                                      "\r\n"
+                                      "FLAT.OCT,flat,false,true,,,,,,,,,,,,,,,,\r\n"));
 }
 
 TEST_F(TsCommandTest, UsageAndExitStatus) {

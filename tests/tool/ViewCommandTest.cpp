@@ -122,16 +122,16 @@ TEST_F(ViewCommand, OpensAWindowWhereThereIsADisplay) {
   VirtualDisplay display;
   SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
   Scratch.Write("woofer.csv", WooferExport);
-  // F1 and F9 in the window make a print file, F10 ends. In the sanitizer
-  // build the system's D-Bus library that SDL loads keeps a buffer to the
-  // end, which is not ours to find.
+  // F9 in the window makes a print file, F10 ends. In the sanitizer build:
+  // the system's D-Bus library, which SDL loads for the window, keeps a
+  // buffer to the end; that is not ours to find.
   ShellResult run =
-      RunShell("cd '" + Dir + "' && export DISPLAY=" + display.Name +
-               " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" && (" LYRATOOL_BIN
+      RunShell("cd '" + Dir + "' && DISPLAY=" + display.Name +
+               " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" sh -c '" LYRATOOL_BIN
                " view -p1 woofer.csv </dev/null >/dev/null 2>&1 & "
-               "w=$(timeout 10 xdotool search --sync --name '^LYRAPLOT$' | head -1) && "
-               "timeout 10 xdotool windowfocus --sync $w key --delay 100 F1 F9 F10; wait $!; "
-               "echo \"status $?\"); ls");
+               "w=$(timeout 10 xdotool search --sync --name \"^LYRAPLOT$\" | head -1) && "
+               "timeout 10 xdotool windowfocus --sync $w key --delay 100 F1 F9 F10; wait %1' 2>&1; "
+               "echo \"status $?\"; ls");
   EXPECT_EQ(run.Out, "status 0\nLYRA0001.PRT\nwoofer.csv\n");
 }
 

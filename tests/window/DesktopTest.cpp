@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,8 +18,8 @@
 #include "hardcopy/DumpScreen.h"
 #include "platform/Graphics.h"
 #include "platform/Window.h"
-#include "spectrum/SpectrumFixture.h"
 #include "support/Scratch.h"
+#include "support/SpectrumFixture.h"
 #include "support/VirtualDisplay.h"
 
 namespace {
@@ -211,28 +210,22 @@ TEST(DesktopProbe, DumpsTheScreenIntoAPrintFile) {
 }
 
 TEST(Desktop, TheHardcopyMessageIsShownWhileItIsUp) {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(length, 0);
-  self[length] = 0;
+  const std::string self = SelfPath();
+  ASSERT_FALSE(self.empty());
   const uint32_t red = PaletteRgb[4], blue = PaletteRgb[1];
   for (const bool stop : {true, false}) {
     SCOPED_TRACE(stop ? "while the dump writes" : "after the dump");
     VirtualDisplay display;
     SKIP_WITHOUT_VIRTUAL_DISPLAY(display);
     ScratchDirectory folder("lyra-desktop");
-    const pid_t probe = fork();
-    if (probe == 0) {
-      dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
-      setenv("DISPLAY", display.Name.c_str(), 1);
-      setenv("LYRA_DUMP_PROBE", folder.Path.c_str(), 1);
-      if (stop) setenv("LYRA_DUMP_PROBE_STOP", "1", 1);
-      const char* asan = getenv("ASAN_OPTIONS");
-      setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-      execl(self, self, "--gtest_filter=DesktopProbe.DumpsTheScreenIntoAPrintFile",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    ChildSetup setup;
+    setup.Args = {self, "--gtest_filter=DesktopProbe.DumpsTheScreenIntoAPrintFile"};
+    const char* asan = getenv("ASAN_OPTIONS");
+    setup.Env = {"DISPLAY=" + display.Name, "LYRA_DUMP_PROBE=" + folder.Path,
+                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"};
+    if (stop) setup.Env.push_back("LYRA_DUMP_PROBE_STOP=1");
+    setup.OutputFile = "/dev/null";
+    RunningChild probe(setup);
     const std::string stage = folder.Path + (stop ? "/writing" : "/dumped");
     for (int i = 0; i < 1000 && access(stage.c_str(), F_OK) != 0; ++i) usleep(10000);
     EXPECT_EQ(access(stage.c_str(), F_OK), 0) << "the probe never got there";
@@ -240,7 +233,7 @@ TEST(Desktop, TheHardcopyMessageIsShownWhileItIsUp) {
     window = window.substr(0, window.find('\n'));
     const WindowPicture shot = Screenshot(display, window);
     close(open((folder.Path + "/go").c_str(), O_CREAT | O_WRONLY, 0600));
-    waitpid(probe, nullptr, 0);
+    probe.Finish();
     ASSERT_FALSE(shot.Rgb.empty());
     int redPixels = 0, bluePixels = 0;
     for (uint32_t rgb : shot.Rgb) redPixels += rgb == red, bluePixels += rgb == blue;

@@ -15,16 +15,13 @@
 #include "platform/TextFile.h"
 #include "spectrum/LoadSpectrumData.h"
 #include "state/ProgramState.h"
+#include "support/ConsoleCapture.h"
+#include "support/RunLyraplot.h"
 #include "support/Scratch.h"
 
 namespace {
 
 const std::string ExamplesDir = std::string(LYRA_SOURCE_DIR) + "/examples";
-
-std::string Console;
-void CaptureConsole(const char* bytes, size_t count) {
-  Console.append(bytes, count);
-}
 
 std::vector<std::string> ExampleNames(const std::string& dir) {
   std::vector<std::string> names;
@@ -54,8 +51,7 @@ TEST(ExamplesFiles, EveryExampleLoadsWithoutABeep) {
     }());
 
     ResetProgramState();
-    Console.clear();
-    SetConsoleSink(CaptureConsole);
+    ConsoleCapture console;
     SetKeyScript("");
     std::string path = ExamplesDir + "/" + name;
     SpectrumSlot& slot = State.Slots[1];
@@ -70,8 +66,7 @@ TEST(ExamplesFiles, EveryExampleLoadsWithoutABeep) {
     impedanceFiles += slot.IsImpedance;
     LoadSpectrumData(1);
     EXPECT_TRUE(slot.Loaded);
-    EXPECT_EQ(Console, "");  // no line, no beep
-    SetConsoleSink(nullptr);
+    EXPECT_EQ(console.Text(), "");  // no line, no beep
 
     // 1/24 octave bands from 10 Hz to 20 kHz, rising.
     const int points = slot.LineCount - HeaderLines;
@@ -88,11 +83,11 @@ TEST(ExamplesFiles, EveryExampleLoadsWithoutABeep) {
 }
 
 TEST(ExamplesFiles, TheGeneratorMakesTheCommittedFiles) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  if (FindProgram("python3").empty()) GTEST_SKIP() << "no python3";
   ScratchDirectory scratch("lyraexamples");
   ASSERT_FALSE(scratch.Path.empty());
   const std::string& dir = scratch.Path;
-  ASSERT_EQ(std::system(("python3 " LYRA_SOURCE_DIR "/tools/make_examples.py " + dir).c_str()), 0);
+  ASSERT_EQ(RunShell("python3 " LYRA_SOURCE_DIR "/tools/make_examples.py " + dir).Status, 0);
   EXPECT_EQ(ExampleNames(dir), ExampleNames(ExamplesDir));
   for (const std::string& name : ExampleNames(ExamplesDir))
     EXPECT_EQ(ReadFileText(dir + "/" + name), ReadFileText(ExamplesDir + "/" + name)) << name;
