@@ -64,6 +64,17 @@ TEST_F(FitCommandTest, ReportsEveryKeyAndDrawsThePicture) {
   EXPECT_EQ(png.Width, 640);
   EXPECT_EQ(png.Height, 480);
   EXPECT_EQ(png.PaletteSize, 16);
+  // The measured curve (yellow), the residual (light green) and the phase
+  // (light cyan) inside the plots, in the viewer's palette.
+  auto countInPlots = [&](uint32_t rgb) {
+    int count = 0;
+    for (int y = 21; y < 420; ++y)
+      for (int x = 49; x < 416; ++x) count += png.Rgb[static_cast<size_t>(y) * 640 + x] == rgb;
+    return count;
+  };
+  EXPECT_GT(countInPlots(0xFFFF55), 50);
+  EXPECT_GT(countInPlots(0x55FF55), 50);
+  EXPECT_GT(countInPlots(0x55FFFF), 50);
 
   run = Fit("w.zma");
   EXPECT_EQ(run.Status, 0);
