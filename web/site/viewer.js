@@ -324,6 +324,12 @@
   }
   window.addEventListener('hashchange', openFromAddress);
   openFromAddress();
+  // The examples again, also when the address has them already.
+  document.getElementById('examples').addEventListener('click', (event) => {
+    event.preventDefault();
+    history.replaceState(null, '', event.currentTarget.getAttribute('href'));
+    openFromAddress();
+  });
 
   // The keys in the PC keyboard's encoding, as the window delivers them: an
   // extended key as 0 and its scan code, others as their character.
