@@ -70,6 +70,13 @@ TEST_F(FitCommandTest, ReportsEveryKeyAndDrawsThePicture) {
   EXPECT_NE(run.Out.find("  Qts "), std::string::npos) << run.Out;
   run = Fit("--csv w.zma");
   EXPECT_EQ(run.Out.rfind("file,model,residual,points,", 0), 0u) << run.Out;
+
+  // A phase column of zeros is no phase: the fit is of |Z| alone and says so.
+  fit::ImpedanceCurve flatPhase = SyntheticCurve(d, 350, 5, 20000, 0.005, 1);
+  for (fit::ImpedancePoint& p : flatPhase.Points) p.PhaseDeg = 0;
+  Scratch.Write("nophase.zma", ZmaText(flatPhase));
+  run = Fit("--json nophase.zma");
+  EXPECT_NE(run.Out.find("\"residual\": \"magnitude\""), std::string::npos) << run.Out;
 }
 
 TEST_F(FitCommandTest, ReadsBandValuesOfOctFilesAsBandAverages) {
