@@ -6,6 +6,7 @@
 // button gets lyratool render's own encoding of the screen.
 
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,31 +18,27 @@
 #include "platform/Graphics.h"
 #include "tool/ExportToOct.h"
 #include "tool/PngWriter.h"
+#include "tool/ToolFiles.h"
+
+// emscripten starts a program with the file mode mask 0777, so a file given
+// "the usual mode" (lyratool's outputs are) could not be read again; a
+// desktop's 022 instead, before any entry runs.
+static const mode_t StartMask = umask(022);
 
 // Makes the export at source into the .OCT file target, with the settings
 // lyratool convert takes without options. Its notes and, when it cannot,
 // the reason go to the console; true when target was written.
 extern "C" EMSCRIPTEN_KEEPALIVE int ConvertForPage(const char* source, const char* target) {
   std::string bytes;
-  if (FILE* in = std::fopen(source, "rb")) {
-    char buffer[65536];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, count);
-    std::fclose(in);
-  }
   std::string oct;
   std::vector<std::string> notes;
   std::string error;
-  bool converted = ExportToOct(source, bytes, ExportSettings(), oct, notes, error);
+  bool converted = ReadInputFile(source, bytes, error) &&
+                   ExportToOct(source, bytes, ExportSettings(), oct, notes, error) &&
+                   WriteOutputFile(target, oct, true, error);
   for (const std::string& note : notes) std::printf("Note: %s\n", note.c_str());
-  if (!converted) {
-    std::printf("Error: %s -> file ignored\n", error.c_str());
-    return 0;
-  }
-  FILE* out = std::fopen(target, "wb");
-  bool written = out != nullptr && std::fwrite(oct.data(), 1, oct.size(), out) == oct.size();
-  if (out != nullptr && std::fclose(out) != 0) written = false;
-  return written ? 1 : 0;
+  if (!converted) std::printf("Error: %s -> file ignored\n", error.c_str());
+  return converted ? 1 : 0;
 }
 
 // The screen as lyratool render writes it, into the file at path, for the
@@ -49,12 +46,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ConvertForPage(const char* source, const cha
 extern "C" EMSCRIPTEN_KEEPALIVE int WriteScreenPng(const char* path) {
   std::string png;
   std::string error;
-  if (!EncodePalettePng(ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb, 16, png, error))
-    return 0;
-  FILE* out = std::fopen(path, "wb");
-  bool written = out != nullptr && std::fwrite(png.data(), 1, png.size(), out) == png.size();
-  if (out != nullptr && std::fclose(out) != 0) written = false;
-  return written ? 1 : 0;
+  return EncodePalettePng(ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb, 16, png,
+                          error) &&
+         WriteOutputFile(path, png, true, error);
 }
 
 // The arguments after the program's name, one a line.

@@ -172,11 +172,16 @@ CrossingReading ReadCrossings(const std::vector<ImpedancePoint>& p, int peak, do
   return c;
 }
 
-// A three-point running mean of the magnitudes (the ends kept).
+// A five-point running mean of the magnitudes (shorter at the ends).
 std::vector<ImpedancePoint> Smoothed(const std::vector<ImpedancePoint>& p) {
   std::vector<ImpedancePoint> s = p;
-  for (size_t k = 1; k + 1 < p.size(); ++k)
-    s[k].Magnitude = (p[k - 1].Magnitude + p[k].Magnitude + p[k + 1].Magnitude) / 3;
+  const size_t n = p.size();
+  for (size_t k = 0; k < n; ++k) {
+    const size_t lo = k < 2 ? 0 : k - 2, hi = std::min(n - 1, k + 2);
+    double sum = 0;
+    for (size_t j = lo; j <= hi; ++j) sum += p[j].Magnitude;
+    s[k].Magnitude = sum / static_cast<double>(hi - lo + 1);
+  }
   return s;
 }
 
@@ -637,7 +642,7 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
   for (int v = 0; v < ReadCount; ++v) {
     if (result.Sigma[v] > 0.1 * std::fabs(result.Values[v])) {
       result.Warnings.push_back(
-          Format("the uncertainty of ", 0) + ReadingNames[v] +
+          std::string("the uncertainty of ") + ReadingNames[v] +
           Format(" is %.0f %% of its value", 100 * result.Sigma[v] / std::fabs(result.Values[v])));
     }
   }
@@ -653,7 +658,8 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
     // The resonance's own shape: the nearest-crossing reading of the data
     // with the fitted Re, against the same reading of the model at the same
     // points, so that the coil and the sampling count alike in both. A
-    // three-point mean keeps noise from ending a walk at its first dip.
+    // five-point mean over both keeps noise from ending a walk at its first
+    // dip.
     std::vector<ImpedancePoint> measured = Smoothed(points), model = points;
     for (size_t k = 0; k < points.size(); ++k)
       model[k].Magnitude = std::abs(ModelAtPoint(data, bestValues, k, nullptr));

@@ -49,11 +49,14 @@ after(async () => {
   // an x) have no picture to wait for.
   const drawn = keyTimings.filter((timing) => timing.toPictureMs !== null);
   if (drawn.length > 0) {
-    const times = drawn.map((timing) => timing.toPictureMs).sort((a, b) => a - b);
+    drawn.sort((a, b) => a.toPictureMs - b.toPictureMs);
+    const median = drawn[drawn.length >> 1];
+    const slowest = drawn[drawn.length - 1];
     const late = drawn.filter((timing) => !timing.beforeNextFrame).length;
     console.log(
-      `key to picture: ${times.length} keys, median ${times[times.length >> 1].toFixed(1)} ms, ` +
-        `slowest ${times[times.length - 1].toFixed(1)} ms, ${late} after the next animation frame`,
+      `key to picture: ${drawn.length} keys, median ${median.toPictureMs.toFixed(1)} ms, ` +
+        `slowest ${slowest.toPictureMs.toFixed(1)} ms (key bytes ${slowest.key}), ` +
+        `${late} after the next animation frame`,
     );
   }
   await browser?.close();
@@ -202,6 +205,28 @@ describe('the page', () => {
     assert.deepEqual(foreign, []);
     await waitUntilIdle(page);
     await assertScreen(page, Impedance, '');
+
+    // The screen at the largest whole scale that fits, pixels kept square.
+    const layout = () =>
+      page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const stage = canvas.parentElement;
+        return {
+          size: [canvas.width, canvas.height],
+          shown: [canvas.clientWidth, canvas.clientHeight],
+          room: [stage.clientWidth, stage.clientHeight],
+          rendering: getComputedStyle(canvas).imageRendering,
+          multiple: document.getElementById('files').multiple,
+        };
+      });
+    for (const viewport of [{ width: 1000, height: 760 }, { width: 2000, height: 1600 }]) {
+      await page.setViewport(viewport);
+      // The resize event comes with the next frame.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const { size, shown, room, rendering, multiple } = await layout();
+      const scale = Math.floor(Math.min(room[0] / 640, room[1] / 480));
+      assert.deepEqual([size, shown, rendering, multiple], [[640, 480], [640 * scale, 480 * scale], 'pixelated', true]);
+    }
     await page.close();
   });
 
