@@ -466,17 +466,34 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
                "resonance",
                points[0].FrequencyHz));
   }
+  const double peakHz = points[peak].FrequencyHz;
+  auto indexOfPeak = [&](const std::vector<ImpedancePoint>& s) {
+    return static_cast<int>(
+        std::find_if(s.begin(), s.end(), [&](auto& p) { return p.FrequencyHz == peakHz; }) -
+        s.begin());
+  };
   if (!ranged) {
-    highHz = std::clamp(40 * points[peak].FrequencyHz, 1000.0, 20000.0);
-    const double peakHz = points[peak].FrequencyHz;
+    highHz = std::clamp(40 * peakHz, 1000.0, 20000.0);
     points = select(lowHz, highHz);
-    peak = static_cast<int>(std::find_if(points.begin(), points.end(),
-                                         [&](auto& p) { return p.FrequencyHz == peakHz; }) -
-                            points.begin());
+    peak = indexOfPeak(points);
     if (static_cast<int>(points.size()) < MinimumPoints) return refuse(tooFew(points));
   }
-  const double minOhm = extremes(points).first;
-  const CrossingReading seed = ReadCrossings(points, peak, minOhm);
+  double minOhm = extremes(points).first;
+  CrossingReading seed = ReadCrossings(points, peak, minOhm);
+  const bool lowEdge = !seed.Found || seed.LowHz < points[2].FrequencyHz;
+  if (lowEdge && !ranged && kept.front().FrequencyHz < points.front().FrequencyHz) {
+    // A broad resonance low down puts its lower -3 dB point at or below
+    // 10 Hz: then the points the file holds there are needed, down to an
+    // octave under that point.
+    const std::vector<ImpedancePoint> wider = select(0, highHz);
+    const CrossingReading low = ReadCrossings(wider, indexOfPeak(wider), extremes(wider).first);
+    if (low.Found) {
+      points = select(low.LowHz / 2, highHz);
+      peak = indexOfPeak(points);
+      minOhm = extremes(points).first;
+      seed = ReadCrossings(points, peak, minOhm);
+    }
+  }
   if (!seed.Found) {
     return refuse(
         Format("the -3 dB points of the peak at %.4g Hz are not both inside the data "
@@ -660,15 +677,48 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
     // points, so that the coil and the sampling count alike in both. A
     // five-point mean over both keeps noise from ending a walk at its first
     // dip.
-    std::vector<ImpedancePoint> measured = Smoothed(points), model = points;
+    // When a crossing lies within the first or last points, where the mean
+    // is shorter, the points are read as they are.
+    std::vector<ImpedancePoint> model = points;
     for (size_t k = 0; k < points.size(); ++k)
       model[k].Magnitude = std::abs(ModelAtPoint(data, bestValues, k, nullptr));
-    model = Smoothed(model);
     const double re = result.Values[ReadRe];
-    const CrossingReading m = ReadCrossings(measured, peak, re);
-    const CrossingReading f = ReadCrossings(model, peak, re);
-    if (!m.Found || !f.Found || std::fabs(m.Qms / f.Qms - 1) > 0.06 ||
-        std::fabs(m.Qes / f.Qes - 1) > 0.06) {
+    CrossingReading m = ReadCrossings(Smoothed(points), peak, re);
+    CrossingReading f = ReadCrossings(Smoothed(model), peak, re);
+    double averaged = 5;
+    if (!m.Found || !f.Found) {
+      m = ReadCrossings(points, peak, re);
+      f = ReadCrossings(model, peak, re);
+      averaged = 1;
+    }
+    // The curve's own reading carries its noise: where |Z| crosses the
+    // level slowly, as on a broad, low resonance, a little noise moves the
+    // crossings a lot. That spread, from the noise and the model's slope at
+    // each crossing, widens the allowance. The noise is the part of the
+    // residual that changes from point to point: a model that misses the
+    // shape leaves a smooth residual, which must not widen it.
+    double spread = 0;
+    if (f.Found) {
+      double jumps = 0;
+      const std::vector<double>& r = result.ResidualPercent;
+      for (size_t k = 1; k < r.size(); ++k) jumps += (r[k] - r[k - 1]) * (r[k] - r[k - 1]);
+      const double noisePercent = std::sqrt(jumps / (2 * static_cast<double>(r.size() - 1)));
+      const double noise = noisePercent / 100 * std::sqrt(f.PeakOhm * re / averaged);
+      auto shift = [&](double hz) {  // of the crossing, in Hz
+        const double step = 1.02;
+        const double slope = (std::abs(ModelImpedance(result, hz * step)) -
+                              std::abs(ModelImpedance(result, hz / step))) /
+                             (2 * std::log(step));
+        return hz * noise / std::max(std::fabs(slope), 1e-12);
+      };
+      spread = std::hypot(shift(f.LowHz), shift(f.HighHz)) / (f.HighHz - f.LowHz);
+    }
+    // The estimate counts the crossings' shift alone; the walk to the first
+    // crossing and the noise of the peak make the reading scatter about 2.5
+    // times as much, and three such deviations are allowed.
+    const double allowed = std::hypot(0.06, 3 * 2.5 * spread);
+    if (!m.Found || !f.Found || std::fabs(m.Qms / f.Qms - 1) > allowed ||
+        std::fabs(m.Qes / f.Qes - 1) > allowed) {
       result.Warnings.push_back(
           Format("the model misses the resonance's shape: the curve reads "
                  "Qms %.3g, Qes %.3g, the model %.3g, %.3g",

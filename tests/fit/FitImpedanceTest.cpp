@@ -121,6 +121,27 @@ TEST(FitImpedanceTest, DropsHeldLowEndValuesAndKeepsTheRange) {
   EXPECT_LE(g.RangeHighHz, 600);
 }
 
+TEST(FitImpedanceTest, FitsBroadResonancesWithoutFalseWarnings) {
+  // So broad and low that its lower -3 dB point lies near 7 Hz: the points
+  // below 10 Hz are taken in. The data's own reading of a broad peak
+  // scatters with the noise, which is no reason to doubt the model.
+  const SyntheticDriver low = {
+      6.0, 18, 1.2, 0.25, 0.05, fit::LadderCoil, {0.4e-3, 0.5e-3, 6, 1e-3, 3}};
+  const SyntheticDriver broad = {6.0, 120, 1.2, 1.4, 0.02, fit::SemiInductanceCoil, {3, 0.8}};
+  int covered = 0;
+  const fit::FitResult r = fit::FitImpedance(SyntheticCurve(low, 350, 5, 20000, 0.01, 3), {});
+  ExpectRecovered(r, Truth(low), covered, "fs 18 Hz, Qts 0.2");
+  EXPECT_LT(r.RangeLowHz, 7);
+  EXPECT_TRUE(r.Plausible) << Joined(r.Warnings);
+  fit::FitOptions quick;
+  quick.BootstrapRuns = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const fit::FitResult b =
+        fit::FitImpedance(SyntheticCurve(broad, 350, 5, 20000, 0.01, seed), quick);
+    EXPECT_FALSE(Mentions(b.Warnings, "shape")) << "seed " << seed << ": " << Joined(b.Warnings);
+  }
+}
+
 TEST(FitImpedanceTest, RefusesWhatItCannotFit) {
   const SyntheticDriver& d = SyntheticDrivers()[0];  // fs 35.7 Hz
   struct Case {
