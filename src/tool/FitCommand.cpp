@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +45,8 @@ const char FitUsage[] =
     "  --added-mass G[,G...]  grams added for each curve after the first: the\n"
     "                   moving mass Mms, compliance Cms and force factor Bl\n"
     "  --box LITRES     the second curve measured in a closed box of LITRES: Vas\n"
-    "  --sd CM2         the cone area: Vas, Cms, Mms, Bl, eta0 and SPL (1 W, 1 m)\n"
+    "  --sd CM2         the cone area, with --added-mass or --box: Vas, Cms, Mms,\n"
+    "                   Bl, eta0 and SPL (1 W, 1 m)\n"
     "  --help           this text\n"
     "\n"
     "Exit status: 0 every fit is trustworthy, 1 some input gave no fit or a fit\n"
@@ -118,12 +118,18 @@ bool HasAnyPhase(const fit::ImpedanceCurve& curve) {
                      [](const fit::ImpedancePoint& p) { return p.PhaseDeg != 0; });
 }
 
+// The file checks put the file's name first; the report names it once.
+void DropFileName(FileFit& f) {
+  const std::string prefix = f.File + ": ";
+  if (f.ReadError.rfind(prefix, 0) == 0) f.ReadError.erase(0, prefix.size());
+}
+
 void ReadCurve(FileFit& f) {
   if (EndsWithNoCase(f.File, ".oct")) {
     bool autopower = false;
     std::vector<BandValue> bands;
     std::string error;
-    if (!CheckInputFile(f.File, f.ReadError)) return;
+    if (!CheckInputFile(f.File, f.ReadError)) return DropFileName(f);
     if (!ReadOctFile(f.File, autopower, bands, error)) {
       f.ReadError = error;
       return;
@@ -144,7 +150,7 @@ void ReadCurve(FileFit& f) {
     return;
   }
   std::string text;
-  if (!ReadInputFile(f.File, text, f.ReadError)) return;
+  if (!ReadInputFile(f.File, text, f.ReadError)) return DropFileName(f);
   Measurement m;
   std::string error;
   if (!ReadMeasurement(text, m, error)) {
@@ -305,6 +311,7 @@ std::string FormatJson(const std::vector<FileFit>& fits, const Extra& extra) {
     if (!r.Fitted) {
       out += ", \"error\": ";
       report::AppendJsonString(out, f.ReadError.empty() ? r.Refusal : f.ReadError, false);
+      out += ", \"plausible\": false";
     } else {
       out += ", \"model\": ";
       report::AppendJsonString(out, fit::CoilKindName(r.Kind), false);
@@ -455,18 +462,21 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return UsageError("--range takes LO:HI in Hz with LO below HI, not '" + v + "'");
       }
     } else if (option.Name == "--plot") {
+      if (v.empty()) return UsageError("--plot needs a file name");
       o.PlotPath = v;
     } else if (option.Name == "--added-mass") {
+      // Every comma separates two masses: "8," and ",8" lack one.
       o.AddedGrams.clear();
-      std::stringstream list(v);
-      std::string item;
-      while (std::getline(list, item, ',')) {
+      size_t start = 0;
+      for (;;) {
+        const size_t comma = v.find(',', start);
         double grams = 0;
-        if (!ParsePositive(item, grams))
+        if (!ParsePositive(v.substr(start, comma - start), grams))
           return UsageError("--added-mass takes grams, not '" + v + "'");
         o.AddedGrams.push_back(grams);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
       }
-      if (o.AddedGrams.empty()) return UsageError("--added-mass takes grams, not '" + v + "'");
     } else if (option.Name == "--box") {
       if (!ParsePositive(v, o.BoxLitres)) return UsageError("--box takes litres, not '" + v + "'");
     } else if (!ParsePositive(v, o.SdCm2)) {
@@ -482,6 +492,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
                       " loaded one(s)");
   }
   if (o.BoxLitres > 0 && o.Files.size() != 2) return UsageError("--box takes FREE and BOXED");
+  if (o.SdCm2 > 0 && o.AddedGrams.empty() && !(o.BoxLitres > 0))
+    return UsageError("--sd needs --added-mass or --box: the cone area alone gives no mass");
   std::string error;
   if (!o.PlotPath.empty() && !CheckOutputFile(o.PlotPath, o.Files, o.Force, error)) {
     std::fprintf(stderr, "lyratool fit: %s\n", error.c_str());

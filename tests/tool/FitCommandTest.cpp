@@ -142,6 +142,14 @@ TEST_F(FitCommandTest, RefusalsAndWarningsMakeTheStatusOne) {
   EXPECT_EQ(Fit("--plot old.png good.zma").Status, 1);
   EXPECT_EQ(ReadFileText(Scratch.Path + "/old.png"), "keep");
   EXPECT_EQ(Fit("--plot old.png --force good.zma").Status, 0);
+
+  // A folder is named once, and a file without a fit is not plausible.
+  ASSERT_EQ(RunShell("mkdir '" + Scratch.Path + "/sub'").Status, 0);
+  run = Fit("--json sub");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(Err(), "lyratool fit: sub: is a folder\n");
+  EXPECT_NE(run.Out.find("\"error\": \"is a folder\", \"plausible\": false"), std::string::npos)
+      << run.Out;
 }
 
 TEST_F(FitCommandTest, UsageErrorsAreStatusTwo) {
@@ -150,7 +158,7 @@ TEST_F(FitCommandTest, UsageErrorsAreStatusTwo) {
        {"", "--json --csv a.zma", "--re a.zma", "--re -3 a.zma", "--range 200:100 a.zma",
         "--range 10 a.zma", "--added-mass 8 a.zma", "--added-mass 8,x a.zma a.zma a.zma",
         "--box 10 a.zma", "--box 10 --added-mass 8 a.zma a.zma", "--sd 0 a.zma",
-        "--frobnicate a.zma"}) {
+        "--frobnicate a.zma", "--added-mass 8, a.zma a.zma", "--plot= a.zma", "--sd 130 a.zma"}) {
     EXPECT_EQ(Fit(arguments).Status, 2) << arguments;
   }
 }
