@@ -81,7 +81,7 @@ bool ShowConsoleMessage(uint8_t kind, int16_t slot) {
   bool noFileLeft = kind == NoFileName || (kind == InvalidFileName && State.FileCount == 1);
 
   if (kind == NoFileName || kind == InvalidFileName || kind == TooManyFiles || kind == Help) {
-    for (std::string_view line : UsageBlock) WriteConsoleLine(line);
+    for (std::string_view usage : UsageBlock) WriteConsoleLine(usage);
     WaitForKey();
   }
   if (noFileLeft) return false;

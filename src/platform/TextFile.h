@@ -11,16 +11,16 @@
 #include "platform/ShortText.h"
 
 struct TextFile {
-  int Fd = -1;                        // -1 for memory input or when closed
-  const uint8_t* Memory = nullptr;    // memory input
+  int Fd = -1;                      // -1 for memory input or when closed
+  const uint8_t* Memory = nullptr;  // memory input
   size_t MemorySize = 0;
   size_t MemoryPos = 0;
   bool IsOpen = false;
-  bool Ended = false;                 // Ctrl-Z or the physical end was met
+  bool Ended = false;  // Ctrl-Z or the physical end was met
   uint8_t Buffer[4096] = {};
   size_t BufferPos = 0;
   size_t BufferLength = 0;
-  ShortText Name;                     // for the run-time error report
+  ShortText Name;  // for the run-time error report
 };
 
 // 0 on success, else the DOS error number. A name held in memory

@@ -112,6 +112,12 @@ bool HeaderSaysCentreValues(const std::string& path) {
   return false;
 }
 
+// A phase column of zeros is what some programs write for no phase at all.
+bool HasAnyPhase(const fit::ImpedanceCurve& curve) {
+  return std::any_of(curve.Points.begin(), curve.Points.end(),
+                     [](const fit::ImpedancePoint& p) { return p.PhaseDeg != 0; });
+}
+
 void ReadCurve(FileFit& f) {
   if (EndsWithNoCase(f.File, ".oct")) {
     bool autopower = false;
@@ -128,8 +134,7 @@ void ReadCurve(FileFit& f) {
     }
     for (const BandValue& b : bands)
       f.Curve.Points.push_back({b.FrequencyHz, b.Magnitude, b.PhaseDeg});
-    f.Curve.HasPhase =
-        std::any_of(bands.begin(), bands.end(), [](auto& b) { return b.PhaseDeg != 0; });
+    f.Curve.HasPhase = HasAnyPhase(f.Curve);
     if (!HeaderSaysCentreValues(f.File)) {
       f.Curve.BandsPerOctave = BandsPerOctaveOf(bands);
       if (f.Curve.BandsPerOctave == 0) {
@@ -156,7 +161,7 @@ void ReadCurve(FileFit& f) {
   }
   for (const MeasurementPoint& p : m.Points)
     f.Curve.Points.push_back({p.FrequencyHz, p.Magnitude, p.PhaseDeg});
-  f.Curve.HasPhase = m.HasPhase;
+  f.Curve.HasPhase = m.HasPhase && HasAnyPhase(f.Curve);
 }
 
 bool HasValue(double v) {

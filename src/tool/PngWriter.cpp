@@ -315,10 +315,10 @@ bool EncodePalettePng(int width, int height, const uint8_t* indices, const uint3
   header.append("\x03\0\0\0", 4);  // palette colours; deflate, no filters, no interlace
   AppendChunk(png, "IHDR", header);
   std::string palette;
-  for (int i = 0; i < paletteSize; ++i) {
-    palette += static_cast<char>(paletteRgb[i] >> 16);
-    palette += static_cast<char>(paletteRgb[i] >> 8);
-    palette += static_cast<char>(paletteRgb[i]);
+  for (int n = 0; n < paletteSize; ++n) {
+    palette += static_cast<char>(paletteRgb[n] >> 16);
+    palette += static_cast<char>(paletteRgb[n] >> 8);
+    palette += static_cast<char>(paletteRgb[n]);
   }
   AppendChunk(png, "PLTE", palette);
   std::string data;

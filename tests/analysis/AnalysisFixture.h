@@ -25,7 +25,7 @@ inline void FillSlot(int16_t slot, const std::vector<double>& freqHz,
 // Levels at the frequencies 10, 20, 30, ... Hz.
 inline void FillSlot(int16_t slot, const std::vector<double>& levelOhm) {
   std::vector<double> freqHz;
-  for (size_t k = 0; k < levelOhm.size(); ++k) freqHz.push_back(10.0 * (k + 1));
+  for (size_t k = 0; k < levelOhm.size(); ++k) freqHz.push_back(10.0 * static_cast<double>(k + 1));
   FillSlot(slot, freqHz, levelOhm);
 }
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/SpectrumFixture.h"
 #include "support/RunLyraplot.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
@@ -188,7 +188,9 @@ TEST_P(StartupEndToEnd, ConsoleAndExitCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupEndToEnd, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<Case>& tested) {
+                           return tested.param.Name;
+                         });
 
 // Something that is not a regular file is a name that cannot be opened; a
 // FIFO with no writer must not hold the program up.

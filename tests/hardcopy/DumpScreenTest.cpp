@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "HardcopyTestSupport.h"
 #include "hardcopy/DumpScreen.h"
@@ -83,7 +84,7 @@ TEST(DumpScreen, EachPixelRowDrivesTwoNeedles) {
 }
 
 TEST(DumpScreen, EveryColourButTheBackgroundPrints) {
-  for (int16_t background : {0, 15}) {
+  for (int16_t background : std::initializer_list<int16_t>{0, 15}) {
     StartScreen(background);
     for (int16_t color = 0; color < 16; ++color) SetPixel(color, 0, color);
     const Bytes stream = DumpToPort(479, background);

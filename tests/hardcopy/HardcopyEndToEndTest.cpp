@@ -10,13 +10,13 @@
 #include <fstream>
 #include <string>
 
-#include "support/PngTestReader.h"
 #include "HardcopyTestSupport.h"
 #include "driver/Startup.h"
 #include "platform/Graphics.h"
 #include "platform/PrinterPort.h"
 #include "state/ProgramState.h"
 #include "support/ConsoleCapture.h"
+#include "support/PngTestReader.h"
 #include "support/RunLyraplot.h"
 #include "support/SpectrumFixture.h"
 

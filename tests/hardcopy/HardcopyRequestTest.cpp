@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "HardcopyTestSupport.h"
 #include "hardcopy/HardcopyRequest.h"
@@ -114,7 +115,7 @@ const char NoSpace[] = "Not enough diskspace! Print aborted! Press any key to co
 }  // namespace
 
 TEST_F(Request, PrinterThatIsNotReadyShowsItsMessage) {
-  for (uint8_t status : {0x80, 0x10, 0x00}) {
+  for (uint8_t status : std::initializer_list<uint8_t>{0x80, 0x10, 0x00}) {
     SCOPED_TRACE(status);
     SetUp();
     State.PrintMode = 0;
@@ -125,7 +126,7 @@ TEST_F(Request, PrinterThatIsNotReadyShowsItsMessage) {
 }
 
 TEST_F(Request, ReadyPrinterGetsTheDumpAndNoMessage) {
-  for (uint8_t status : {0x90, 0xD0, 0xB0}) {
+  for (uint8_t status : std::initializer_list<uint8_t>{0x90, 0xD0, 0xB0}) {
     SCOPED_TRACE(status);
     SetUp();
     PortBytes().clear();

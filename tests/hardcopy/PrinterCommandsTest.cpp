@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 
 #include "HardcopyTestSupport.h"
 #include "hardcopy/PrinterCommands.h"
@@ -69,7 +70,7 @@ TEST(PrinterCommands, ReadyNeedsNotBusyAndSelectedWhateverTheMode) {
                {0x80, false}, {0x10, false}, {0x00, false}, {0x6F, false}};
   CapturedPort port;
   SetPrinterStatusForTesting(ReadStatusByte);
-  for (int16_t mode : {0, 1}) {
+  for (int16_t mode : std::initializer_list<int16_t>{0, 1}) {
     JobPrintMode = mode;
     for (const auto& c : cases) {
       StatusByte = c.Status;

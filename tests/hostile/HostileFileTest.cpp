@@ -210,8 +210,8 @@ TEST_P(HostileFile, SurvivesEveryCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileFile, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
-                           return std::string(info.param.Name);
+                         [](const ::testing::TestParamInfo<HostileCase>& tested) {
+                           return std::string(tested.param.Name);
                          });
 
 // A small good file, and a Ctrl-Z put in front of each of its bytes in turn:
@@ -280,7 +280,8 @@ TEST(HostileName, OverlongAndCountlessParameters) {
     deep += "d/";
     ASSERT_EQ(mkdir(dir.File(deep).c_str(), 0755), 0);
   }
-  WriteFileText(dir.File(deep + "X.OCT"), SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
+  WriteFileText(dir.File(deep + "X.OCT"),
+                SpectrumText(Kind::Autopower, TypicalLines(Kind::Autopower)));
   ViewerRun overlong = RunViewer(dir, {deep + "X.OCT"}, EveryCommand(), {}, 60);
   ASSERT_TRUE(EndedSoundly(overlong));
   EXPECT_TRUE(overlong.Result.ExitCode == 0 || overlong.Result.ExitCode == 255)

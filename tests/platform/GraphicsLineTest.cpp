@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <utility>
 #include <vector>
@@ -280,7 +281,7 @@ TEST(GraphicsLine, FarOffEndPointsKeepTheVisiblePixelsAndThePatternPhase) {
       {-2000000000, -2000000000, 1000000000, 1000000000, -1600, -1600, 800, 800},
   };
   for (const Case& c : cases) {
-    for (uint16_t pattern : {0xFFFF, 0xF8F8, 0xEAEA}) {
+    for (uint16_t pattern : std::initializer_list<uint16_t>{0xFFFF, 0xF8F8, 0xEAEA}) {
       SCOPED_TRACE(testing::Message() << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2
                                       << std::hex << " pattern 0x" << pattern);
       FreshScreen();

@@ -145,7 +145,7 @@ TEST(GraphicsText, TextIsClippedToTheWindowAndRelativeToIt) {
 }
 
 TEST(GraphicsText, FontHasDistinctGlyphsForTheCharactersTheScreenUses) {
-  auto same = [](uint8_t a, uint8_t b) { return std::memcmp(Font8x8[a], Font8x8[b], 8) == 0; };
+  auto same = [](int a, int b) { return std::memcmp(Font8x8[a], Font8x8[b], 8) == 0; };
   auto blank = [](uint8_t code) {
     for (int row = 0; row < 8; ++row)
       if (Font8x8[code][row]) return false;

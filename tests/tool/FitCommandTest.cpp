@@ -64,12 +64,30 @@ TEST_F(FitCommandTest, ReportsEveryKeyAndDrawsThePicture) {
   EXPECT_EQ(png.Width, 640);
   EXPECT_EQ(png.Height, 480);
   EXPECT_EQ(png.PaletteSize, 16);
+  // The measured curve (yellow), the residual (light green) and the phase
+  // (light cyan) inside the plots, in the viewer's palette.
+  auto countInPlots = [&](uint32_t rgb) {
+    int count = 0;
+    for (int y = 21; y < 420; ++y)
+      for (int x = 49; x < 416; ++x) count += png.Rgb[static_cast<size_t>(y) * 640 + x] == rgb;
+    return count;
+  };
+  EXPECT_GT(countInPlots(0xFFFF55), 50);
+  EXPECT_GT(countInPlots(0x55FF55), 50);
+  EXPECT_GT(countInPlots(0x55FFFF), 50);
 
   run = Fit("w.zma");
   EXPECT_EQ(run.Status, 0);
   EXPECT_NE(run.Out.find("  Qts "), std::string::npos) << run.Out;
   run = Fit("--csv w.zma");
   EXPECT_EQ(run.Out.rfind("file,model,residual,points,", 0), 0u) << run.Out;
+
+  // A phase column of zeros is no phase: the fit is of |Z| alone and says so.
+  fit::ImpedanceCurve flatPhase = SyntheticCurve(d, 350, 5, 20000, 0.005, 1);
+  for (fit::ImpedancePoint& p : flatPhase.Points) p.PhaseDeg = 0;
+  Scratch.Write("nophase.zma", ZmaText(flatPhase));
+  run = Fit("--json nophase.zma");
+  EXPECT_NE(run.Out.find("\"residual\": \"magnitude\""), std::string::npos) << run.Out;
 }
 
 TEST_F(FitCommandTest, ReadsBandValuesOfOctFilesAsBandAverages) {

@@ -7,7 +7,6 @@
 (() => {
   const Width = 640;
   const Height = 480;
-  const MaxFiles = 6;
   const Convertible = /\.(zma|frd|txt|csv)$/i;
   const PrintFile = /^LYRA\d{4}\.PRT$/i;
   const ClearScreen = '\x1b[H\x1b[2J';
@@ -22,7 +21,7 @@
   const picker = document.getElementById('files');
   const pngButton = document.getElementById('save-png');
 
-  // What the tests and the curious can read: timings and the last screen.
+  // What the tests and the curious can read: the state of the run and timings.
   const lyra = (window.lyra = {
     runs: 0,
     frames: 0,
@@ -154,10 +153,12 @@
     }
 
     present(pixels, palette) {
-      for (let i = 0; i < Width * Height; i++) {
-        const rgb = palette[pixels[i] & 15];
-        imageWords[i] = 0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >>> 16) & 0xff);
-      }
+      // The canvas takes bytes R, G, B, A: as a little-endian word, ABGR.
+      const words = new Uint32Array(16);
+      palette.forEach((rgb, i) => {
+        words[i] = 0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >>> 16) & 0xff);
+      });
+      for (let i = 0; i < Width * Height; i++) imageWords[i] = words[pixels[i] & 15];
       context.putImageData(image, 0, 0);
       shown = this.module;
       lyra.frames++;
@@ -171,9 +172,8 @@
       pngButton.disabled = false;
     }
 
-    closeScreen() {
-      this.closed = true;
-    }
+    // The last screen stays, dimmed once the viewer has ended.
+    closeScreen() {}
 
     beep() {
       beep();
@@ -324,6 +324,12 @@
   }
   window.addEventListener('hashchange', openFromAddress);
   openFromAddress();
+  // The examples again, also when the address has them already.
+  document.getElementById('examples').addEventListener('click', (event) => {
+    event.preventDefault();
+    history.replaceState(null, '', event.currentTarget.getAttribute('href'));
+    openFromAddress();
+  });
 
   // The keys in the PC keyboard's encoding, as the window delivers them: an
   // extended key as 0 and its scan code, others as their character.
