@@ -10,6 +10,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "analysis/AnalyseImpedance.h"
 #include "analysis/ComputeTSParameters.h"
@@ -18,6 +19,7 @@
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "state/ProgramState.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
@@ -104,17 +106,16 @@ void BM_LyratoolTs1000Files(benchmark::State& state) {
   for (int file = 0; file < 1000; ++file) {
     char name[32];
     std::snprintf(name, sizeof name, "W%04d.OCT", file);
-    std::ofstream out(dir + "/" + name, std::ios::binary);
-    out << "#This file contains data created by TAMRIX.EXE\r\nTitle Woofer " << file
-        << "\r\n\r\n\r\n\r\nResult type Impedance Spectrum [Ohm]\r\n\r\n\r\n\r\n\r\n"
-           "F [Hz]\tImp [Ohm]\tPhase [\xF8]\r\n";
+    std::vector<std::string> bands;
     for (int k = 0; k < PointCapacity; ++k) {
       char line[80];
       double f = BandFrequency(k);
-      std::snprintf(line, sizeof line, "%.6g\t%.6g\t%.3g\r\n", f,
+      std::snprintf(line, sizeof line, "%.6g\t%.6g\t%.3g", f,
                     WooferImpedance(f) * (1 + file * 1e-4), 0.0);
-      out << line;
+      bands.push_back(line);
     }
+    std::ofstream(dir + "/" + name, std::ios::binary) << FixtureFile(
+        bands, {.Impedance = true, .Title = "Woofer " + std::to_string(file), .Notes = false});
     arguments += ' ';
     arguments += name;
   }

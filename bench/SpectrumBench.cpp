@@ -6,25 +6,23 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "driver/CheckSpectrumHeader.h"
 #include "spectrum/LoadSpectrumData.h"
 #include "spectrum/ReadSpectrumLines.h"
 #include "state/ProgramState.h"
+#include "support/SpectrumFixture.h"
 
 static std::string FullFile() {
-  std::string text =
-      "#This file contains data created by TAMRIX.EXE\r\nTitle Bass driver in free air\r\n"
-      "Date 1996-04-12\r\nTime 10:41\r\nResolution 1/24 octave\r\n"
-      "Result type Autopower Spectrum [dB]\r\nAverages 8\r\nWindow Hanning\r\n"
-      "Reference 1 V\r\nComment none\r\nF [Hz]\tAmpl [dB]\tPhase [\xF8]\r\n";
+  std::vector<std::string> bands;
   char line[64];
   for (int k = 0; k < PointCapacity; ++k) {
-    std::snprintf(line, sizeof line, "%.2f\t%.3f\t%.2f\r\n", 9.0 * (1.0 + k * 0.0289),
+    std::snprintf(line, sizeof line, "%.2f\t%.3f\t%.2f", 9.0 * (1.0 + k * 0.0289),
                   60.0 + (k % 37) * 0.731, -90.0 + (k % 181));
-    text += line;
+    bands.push_back(line);
   }
-  return text;
+  return FixtureFile(bands);
 }
 
 static void BM_CheckAndLoadFile(benchmark::State& state) {

@@ -6,25 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/TextFile.h"
+#include "support/SpectrumFixture.h"
 
 namespace {
 
 std::string SpectrumText() {
-  std::string text = "#This file contains data created by TAMRIX.EXE\r\nTitle Bench\r\n";
-  for (int i = 3; i <= 5; ++i) text += "line " + std::to_string(i) + "\r\n";
-  text += "Result type Autopower Spectrum [dB]\r\n";
-  for (int i = 7; i <= 10; ++i) text += "line " + std::to_string(i) + "\r\n";
-  text += "F [Hz]\tAmpl [dB]\tPhase [\xf8]\r\n";
+  std::vector<std::string> bands;
   char line[96];
   for (int k = 0; k < 278; ++k) {
     double f = 9.0 * std::pow(2.0, k / 24.0);
-    std::snprintf(line, sizeof line, "%.2f\t%.2f\t%.2f\r\n", f, 70.0 + 5.0 * std::sin(k * 0.1),
+    std::snprintf(line, sizeof line, "%.2f\t%.2f\t%.2f", f, 70.0 + 5.0 * std::sin(k * 0.1),
                   -90.0 + k * 0.5);
-    text += line;
+    bands.push_back(line);
   }
-  return text;
+  return FixtureFile(bands, {.Title = "Bench"});
 }
 
 int ReadLines(TextFile& file) {

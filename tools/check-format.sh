@@ -1,5 +1,5 @@
 #!/bin/sh
-# Checks that every C++ source under src/, tests/, bench/ and fuzz/ is as
+# Checks that every C++ source under src/, tests/, bench/, fuzz/ and web/ is as
 # clang-format 14 writes it with the repository's .clang-format, and names the
 # files that are not. With --fix it formats them in place instead.
 #   tools/check-format.sh [--fix]
@@ -11,7 +11,7 @@ if [ -z "$format" ]; then
   exit 1
 fi
 files=$(git ls-files --cached --others --exclude-standard -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' \
-  'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
+  'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'web/*.cpp')
 if [ "${1:-}" = --fix ]; then
   # shellcheck disable=SC2086
   "$format" -i $files

@@ -54,7 +54,7 @@ SpectrumLines ReadSpectrumLines(TextFile& file, SpectrumSlot& slot) {
     ReadTextLine(file, line);
     ++slot.LineCount;
     if (slot.LineCount <= HeaderLines) continue;
-    SplitDataLine(line.View(), slot, slot.LineCount - HeaderLines - 1, lines);
+    SplitDataLine(line.View(), slot, lines.Points++, lines);
   }
   return lines;
 }

@@ -9,6 +9,7 @@
 #include "state/ProgramState.h"
 
 struct SpectrumLines {
+  int32_t Points = 0;       // data lines read into the slot's points, 0 to PointCapacity
   int32_t BadFields = 0;    // fields that are not numbers; each reads as 0
   bool Overflowed = false;  // lines beyond the capacity were left unread
 };

@@ -90,8 +90,7 @@ bool ReadOctFile(const std::string& path, bool& autopower, std::vector<BandValue
     return false;
   }
   autopower = slot->IsAutopower;
-  int points = slot->LineCount - HeaderLines;
-  for (int k = 0; k < points; k++)
+  for (int k = 0; k < read.Lines.Points; k++)
     bands.push_back({slot->Frequency[k], slot->Level[k], slot->Phase[k]});
   return true;
 }

@@ -233,15 +233,16 @@ void PackRow(const uint8_t* indices, int width, int bitDepth, uint8_t* packed) {
   if (bitDepth == 4) {
     int pairs = width / 2;
     int i = 0;
-    // Eight pixels (every index below 16) into four bytes at once.
-    for (; i + 4 <= pairs; i += 4) {
-      uint64_t x;
-      std::memcpy(&x, indices + 2 * i, 8);
-      uint64_t y = ((x << 4) | (x >> 8)) & 0x00FF00FF00FF00FFull;
-      y = (y | y >> 8) & 0x0000FFFF0000FFFFull;
-      y = y | y >> 16;
-      uint32_t four = static_cast<uint32_t>(y);
-      std::memcpy(packed + i, &four, 4);
+    // Sixteen pixels (every index below 16) into eight bytes at once: each
+    // pair as a 16-bit lane, the first pixel in its low byte.
+    typedef uint16_t Lanes __attribute__((vector_size(16)));
+    typedef uint8_t Bytes __attribute__((vector_size(8)));
+    for (; i + 8 <= pairs; i += 8) {
+      Lanes x;
+      std::memcpy(&x, indices + 2 * i, 16);
+      Lanes both = ((x & 0xFF) << 4) | (x >> 8);
+      Bytes eight = __builtin_convertvector(both, Bytes);
+      std::memcpy(packed + i, &eight, 8);
     }
     for (; i < pairs; ++i)
       packed[i] = static_cast<uint8_t>(indices[2 * i] << 4 | indices[2 * i + 1]);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/Redraw.h"
 #include "driver/Startup.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
@@ -168,7 +169,12 @@ int RenderCommand(int argc, char** argv) {
   }
   // The viewer's own end (no usable file: 255) comes back as its exit code;
   // a run-time error ends the process with its number and message.
+  // Without a window only the screen at the end is seen: of several redraws
+  // in a row only the last is drawn.
+  DeferRedraws(true);
   const int code = RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data());
+  const uint8_t* screen = FramebufferPixels();  // with the last redraw in it
+  DeferRedraws(false);
   ClearMemoryFiles();
   SetConsoleSink(nullptr);
   dup2(savedStdin, STDIN_FILENO);
@@ -184,8 +190,7 @@ int RenderCommand(int argc, char** argv) {
     return code;
   }
   std::string png;
-  if (!EncodePalettePng(ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb, 16, png,
-                        error) ||
+  if (!EncodePalettePng(ScreenWidth, ScreenHeight, screen, PaletteRgb, 16, png, error) ||
       !WriteOutputFile(outPath, png, force, error)) {
     std::fprintf(stderr, "lyratool render: %s\n", error.c_str());
     return 1;

@@ -1,5 +1,4 @@
 // The command loop driven by key scripts, against the state and the screen.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -262,11 +261,7 @@ TEST_F(Loop, AnalysisAndHardcopyKeysReachTheirCommands) {
   State.PrinterType = 1;
   Press(F9);
   bool printed = false;
-  if (DIR* dir = opendir(".")) {
-    while (dirent* entry = readdir(dir))
-      printed = printed || std::string(entry->d_name).rfind("LYRA", 0) == 0;
-    closedir(dir);
-  }
+  for (const std::string& name : DirEntries(".")) printed = printed || name.rfind("LYRA", 0) == 0;
   EXPECT_TRUE(printed);
   ASSERT_EQ(chdir(here), 0);
 }

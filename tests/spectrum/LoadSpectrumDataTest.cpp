@@ -92,6 +92,7 @@ TEST_F(LoadData, LineEndsAndFileEnds) {
     Console.Clear();
     SpectrumSlot& s = Load(FixtureFile({}) + c.Data);
     EXPECT_EQ(s.LineCount, c.LineCount);
+    EXPECT_EQ(Read.Points, c.LineCount - HeaderLines);
     EXPECT_EQ(LoopBeeps(), c.Beeps);
     if (c.LineCount >= 12) {
       EXPECT_EQ(s.Frequency[0], 20);
@@ -137,6 +138,7 @@ TEST_F(LoadData, Capacity) {
     for (int k = 0; k < c.DataLines; ++k) data.push_back(std::to_string(k + 1) + "\t1\t2");
     SpectrumSlot& s = Load(FixtureFile(data));
     EXPECT_EQ(s.LineCount, c.LineCount);
+    EXPECT_EQ(Read.Points, c.LineCount - HeaderLines);
     EXPECT_EQ(LoopBeeps(), c.Beeps);
     int last = c.LineCount - HeaderLines - 1;
     EXPECT_EQ(s.Frequency[last], last + 1);

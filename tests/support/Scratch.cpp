@@ -69,6 +69,24 @@ bool WriteFileText(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(file);
 }
 
+std::set<std::string> DirEntries(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return names;
+  while (dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(listing);
+  return names;
+}
+
+std::string DirListing(const std::string& dir) {
+  std::string text;
+  for (const std::string& name : DirEntries(dir)) text += name + "\n";
+  return text;
+}
+
 DirSnapshot SnapshotDir(const std::string& dir) {
   DirSnapshot snapshot;
   DIR* listing = opendir(dir.c_str());

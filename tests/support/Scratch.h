@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Creates or replaces the file with exactly these bytes; false when it could
 // not be written.
 bool WriteFileText(const std::string& path, const std::string& bytes);
+
+// The names in a directory, "." and ".." left out, in byte order; and the
+// same one a line, each ended by a line feed (what ls -A prints in the C
+// locale).
+std::set<std::string> DirEntries(const std::string& dir);
+std::string DirListing(const std::string& dir);
 
 // Every entry of a directory with its size and modification time, to show
 // that a run created or changed nothing it was not asked to.

@@ -1,5 +1,4 @@
 // lyratool convert as a user runs it: files in, files out, exit status.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,16 +28,7 @@ class ConvertCommandTest : public ::testing::Test {
 
   std::string ReadFile(const std::string& name) const { return ReadFileText(PathOf(name)); }
 
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    DIR* dir = opendir(Dir.c_str());
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    closedir(dir);
-    return names;
-  }
+  std::set<std::string> Entries() const { return DirEntries(Dir); }
 
   // Runs lyratool in the scratch directory; returns the exit status.
   int Run(const std::string& arguments, std::string* errors = nullptr) {

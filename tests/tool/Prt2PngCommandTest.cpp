@@ -125,7 +125,7 @@ TEST_F(Prt2Png, ExistingPictureIsReplacedOnlyByForceAndSuccess) {
   DecodedPng png;
   EXPECT_TRUE(DecodePng(out, png));
   // No temporary file is left beside the picture.
-  EXPECT_EQ(RunShell("ls " + Dir).Out, "BAD.PRT\nLYRA0001.PRT\nout.png\n");
+  EXPECT_EQ(DirListing(Dir), "BAD.PRT\nLYRA0001.PRT\nout.png\n");
 }
 
 TEST_F(Prt2Png, UsageErrorsExitWithTwo) {

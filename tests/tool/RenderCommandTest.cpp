@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/Startup.h"
@@ -91,19 +93,42 @@ bool ReadPalettePng(const std::string& path, std::vector<uint8_t>& indices) {
   return true;
 }
 
+// The print files in the folder, by name, with their bytes.
+std::vector<std::pair<std::string, std::string>> PrintFiles(const std::string& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  DIR* folder = opendir(dir.c_str());
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name.size() == 12 && name.rfind("LYRA", 0) == 0)
+      files.push_back({name, ReadFileText(dir + "/" + name)});
+  }
+  closedir(folder);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// render draws only the last of several redraws in a row; the picture and
+// the print files are the same as the viewer's, which draws each at once:
+// after analysis panels, refused keys, hardcopies between redraws.
 TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
   WriteSpectrum("ONE.OCT", true, 70);
   WriteSpectrum("TWO.OCT", true, 60);
-  const char* keyCases[] = {"F1 F2", "F1 F2 F7 I", "F2 Up Up Down"};
+  WriteSpectrum("IMP.OCT", false, 20);
+  const char* keyCases[] = {"F1 F2",        "F1 F2 F7 I",   "F2 Up Up Down", "F1 F2 F9 F1 F7",
+                            "S-F3",         "S-F3 F7 I F7", "F3 F1 Up",      "F1 F1 F7",
+                            "I S-F3 Up F9", "F1 F9 F9 I F2"};
   for (const char* keys : keyCases) {
     SCOPED_TRACE(keys);
     std::string errors;
-    ASSERT_EQ(Run(std::string("--keys '") + keys + "' --force --out screen.png -p1 ONE.OCT TWO.OCT",
+    ASSERT_EQ(Run(std::string("--keys '") + keys +
+                      "' --force --out screen.png -p1 ONE.OCT TWO.OCT IMP.OCT",
                   &errors),
               0)
         << errors;
     std::vector<uint8_t> picture;
     ASSERT_TRUE(ReadPalettePng(Dir + "/screen.png", picture));
+    auto printed = PrintFiles(Dir);
+    ASSERT_EQ(RunShellIn(Dir, "rm -f LYRA*.PRT").ExitCode, 0);
 
     // The same keys through the viewer in this process.
     char home[4096];
@@ -114,17 +139,23 @@ TEST_F(RenderCommandTest, PictureIsTheViewersOwnFramebuffer) {
     std::string bytes, bad;
     ASSERT_TRUE(EncodeKeyNames(keys, bytes, bad));
     SetKeyScript(bytes + std::string("\0D", 2));
-    char program[] = "lyraplot", option[] = "-p1", one[] = "ONE.OCT", two[] = "TWO.OCT";
-    char* argv[] = {program, option, one, two, nullptr};
+    char program[] = "lyraplot", option[] = "-p1", one[] = "ONE.OCT", two[] = "TWO.OCT",
+         imp[] = "IMP.OCT";
+    char* argv[] = {program, option, one, two, imp, nullptr};
     int code;
     {
       ConsoleCapture quiet;
-      code = RunViewer(4, argv);
+      code = RunViewer(5, argv);
     }
     ASSERT_EQ(chdir(home), 0);
     ASSERT_EQ(code, 0);
     std::vector<uint8_t> framebuffer(FramebufferPixels(), FramebufferPixels() + 640 * 480);
     EXPECT_TRUE(picture == framebuffer);
+    EXPECT_TRUE(printed == PrintFiles(Dir));
+    EXPECT_EQ(printed.size(), std::string(keys).find("F9") == std::string::npos
+                                  ? 0u
+                                  : 1u + (std::string(keys).find("F9 F9") != std::string::npos));
+    ASSERT_EQ(RunShellIn(Dir, "rm -f LYRA*.PRT").ExitCode, 0);
     size_t lit = 0;
     for (uint8_t pixel : framebuffer) lit += pixel != framebuffer[0];
     EXPECT_GT(lit, 1000u);  // frame, labels and curves were drawn

@@ -17,7 +17,7 @@ struct ToolFiles : testing::Test {
   const std::string& Dir = Scratch.Path;
   void SetUp() override { ASSERT_FALSE(Dir.empty()); }
   std::string At(const std::string& name) const { return Dir + "/" + name; }
-  std::string Listing() const { return RunShell("ls -A '" + Dir + "'").Out; }
+  std::string Listing() const { return DirListing(Dir); }
 };
 
 TEST_F(ToolFiles, InputsThatAreNoFilesAreRefusedUnread) {

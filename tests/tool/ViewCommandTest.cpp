@@ -30,7 +30,7 @@ struct ViewCommand : testing::Test {
                     "' && unset DISPLAY WAYLAND_DISPLAY && { " + commands +
                     "; } 2>&1; echo \"status $?\"");
   }
-  std::string Listing(const std::string& folder) { return RunShell("ls -A '" + folder + "'").Out; }
+  std::string Listing(const std::string& folder) { return DirListing(folder); }
 };
 
 TEST_F(ViewCommand, ShowsExportsAndOctFilesAsTheViewerShowsConvertedFiles) {

@@ -1,6 +1,5 @@
 // The example files: each one passes the header check and loads without a
 // beep, and the generator in tools/ still makes exactly these bytes.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,14 +24,9 @@ const std::string ExamplesDir = std::string(LYRA_SOURCE_DIR) + "/examples";
 
 std::vector<std::string> ExampleNames(const std::string& dir) {
   std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(d)) {
-      std::string name = entry->d_name;
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".OCT") names.push_back(name);
-    }
-    closedir(d);
+  for (const std::string& name : DirEntries(dir)) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".OCT") names.push_back(name);
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 

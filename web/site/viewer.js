@@ -249,7 +249,13 @@
     // Keys are the viewer's now: Enter or Space must not press a button.
     if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
     setState('running', files.map((file) => file.name).join(', '));
-    const compiled = await program;
+    let compiled;
+    try {
+      compiled = await program;
+    } catch (error) {
+      setState('ended', `The viewer could not be loaded (${error}): reload the page to try again.`);
+      return;
+    }
     const module = await LyraViewer({
       page: run,
       print: (text) => run.alive && consoleLine(text, false),
