@@ -12,6 +12,7 @@
 
 #include "analysis/AnalyseImpedance.h"
 #include "analysis/PanelRows.h"
+#include "display/NumberToText.h"
 #include "state/ProgramState.h"
 #include "tool/Commands.h"
 #include "tool/LongOption.h"
@@ -58,6 +59,15 @@ bool HasValue(double value) {
 // the Q factors doubtful (a crossing on a wiggle far from the resonance).
 bool Plausible(const TSAnalysis& a) {
   return !(HasValue(a.Values.Err) && std::fabs(a.Values.Err) > DeviationLimit);
+}
+
+// A value as the analysis panel writes it (the same rounding, halves away
+// from zero), so that the table never shows another last digit than the
+// viewer's screen.
+void AppendFixed(std::string& out, double value, int decimals) {
+  ShortText text;
+  AppendReal(text, value, 0, decimals);
+  out += text.View();
 }
 
 std::string Number(double value, int decimals) {
@@ -142,18 +152,14 @@ bool AnalyseFile(const char* path, FileResult& result, bool& complete) {
     complete = true;
   }
   if (!Plausible(a)) {
+    std::string err;
+    AppendFixed(err, 100.0 * a.Values.Err, 1);
     std::fprintf(stderr,
-                 "lyratool ts: %s: not plausible: Err is %.1f %%, the -3 dB frequencies' mean "
+                 "lyratool ts: %s: not plausible: Err is %s %%, the -3 dB frequencies' mean "
                  "lies more than 10 %% off Fmax\n",
-                 path, 100.0 * a.Values.Err);
+                 path, err.c_str());
   }
   return true;
-}
-
-void AppendFixed(std::string& out, double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  out += buffer;
 }
 
 void AppendPadded(std::string& out, std::string_view text, size_t width, bool right) {

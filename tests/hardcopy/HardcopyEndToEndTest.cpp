@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 
 #include "HardcopyTestSupport.h"
@@ -46,8 +45,8 @@ bool Snapshotted = false;
 void SnapshotScreen(uint8_t) {
   if (Snapshotted) return;
   Snapshotted = true;
-  std::ofstream(SnapshotPath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(FramebufferPixels()), 640 * 480);
+  const uint8_t* pixels = FramebufferPixels();
+  WriteFileText(SnapshotPath, std::string(pixels, pixels + 640 * 480));
 }
 uint8_t AlwaysReady() {
   return 0x90;

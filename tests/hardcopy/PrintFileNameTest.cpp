@@ -13,10 +13,7 @@
 #include "platform/DiskServices.h"
 
 static void MakeFile(const char* name, const char* content = "") {
-  FILE* file = std::fopen(name, "wb");
-  ASSERT_NE(file, nullptr) << name;
-  std::fputs(content, file);
-  std::fclose(file);
+  ASSERT_TRUE(WriteFileText(name, content)) << name;
 }
 
 // Opens a print job in file mode and closes it again.

@@ -158,6 +158,17 @@ TEST_F(TsCommandTest, TableOfCompleteFiles) {
             "Lvc  mH         18.19       0.00\n");
 }
 
+// A value half way between two last digits in its decimal form (40.05, held
+// as 40.04999...) rounds away from zero, as the viewer's panel shows it.
+TEST_F(TsCommandTest, TheTableRoundsAsThePanelDoes) {
+  WriteSpectrum("A.OCT", "Halves",
+                {{10, 6}, {20, 8}, {30, 20}, {40.05, 54.05}, {50, 20}, {60, 9}, {70, 10}});
+  ToolRun run = Tool("A.OCT");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_NE(run.Out.find("Fmax Hz          40.1\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Zmax ohm         54.1\n"), std::string::npos) << run.Out;
+}
+
 TEST_F(TsCommandTest, JsonWithIncompleteAndRefusedFiles) {
   WriteHandMade("A.OCT", "Say \"hi\"\t\xE6");
   WriteSpectrum("NOLOW.OCT", "No crossing below", {{10, 30}, {20, 40}, {30, 50}, {40, 5}, {50, 4}});

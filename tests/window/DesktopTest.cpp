@@ -92,6 +92,10 @@ TEST(Desktop, WithStandardInputAtItsEndTheWindowTakesTheKeysAfterAConsoleWait) {
       {"mixed kinds", {"A.OCT", "Z.OCT"}, "Warning: Autopower and Impedance data cannot"},
       {"a refused file name", {"a.txt", "A.OCT"}, "Error: A.TXT is no valid filename"},
       {"a bad header", {"BAD.OCT", "A.OCT"}, "Error: incorrect data structure -> file BAD.OCT"},
+      {"too many files",
+       {"A.OCT", "A.OCT", "A.OCT", "A.OCT", "A.OCT", "A.OCT", "A.OCT"},
+       "Error: too many arguments passed over, only 6 files accepted!"},
+      {"the usage text", {"-h", "A.OCT"}, "Up to 6 filenames are allowed"},
   };
   for (const auto& wait : waits) {
     SCOPED_TRACE(wait.Wait);
