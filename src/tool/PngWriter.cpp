@@ -223,31 +223,59 @@ void Deflate(const uint8_t* raw, size_t count, size_t rowBytes, std::string& out
   AppendBigEndian(out, Adler32(raw, count));
 }
 
+// All of a row's indices ORed together: at least the largest of them.
+uint8_t RowBits(const uint8_t* indices, int width) {
+  typedef uint8_t Bytes __attribute__((vector_size(16)));
+  Bytes bits = {};
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    Bytes sixteen;
+    std::memcpy(&sixteen, indices + x, 16);
+    bits |= sixteen;
+  }
+  uint8_t all = 0;
+  for (int lane = 0; lane < 16; ++lane) all = static_cast<uint8_t>(all | bits[lane]);
+  for (; x < width; ++x) all = static_cast<uint8_t>(all | indices[x]);
+  return all;
+}
+
 // Packs one row of indices, one a byte, into bitDepth bits each, the first
-// pixel in the high bits as PNG wants them.
-void PackRow(const uint8_t* indices, int width, int bitDepth, uint8_t* packed) {
+// pixel in the high bits as PNG wants them; an index too large for the bit
+// depth leaves a wrong byte, which the caller never writes. Returns the
+// row's indices ORed together.
+uint8_t PackRow(const uint8_t* indices, int width, int bitDepth, uint8_t* packed) {
   if (bitDepth == 8) {
     std::memcpy(packed, indices, static_cast<size_t>(width));
-    return;
+    return RowBits(indices, width);
   }
   if (bitDepth == 4) {
     int pairs = width / 2;
     int i = 0;
-    // Sixteen pixels (every index below 16) into eight bytes at once: each
-    // pair as a 16-bit lane, the first pixel in its low byte.
+    // Sixteen pixels into eight bytes at once: each pair as a 16-bit lane,
+    // the first pixel in its low byte.
     typedef uint16_t Lanes __attribute__((vector_size(16)));
     typedef uint8_t Bytes __attribute__((vector_size(8)));
+    Lanes bits = {};
     for (; i + 8 <= pairs; i += 8) {
       Lanes x;
       std::memcpy(&x, indices + 2 * i, 16);
+      bits |= x;
       Lanes both = ((x & 0xFF) << 4) | (x >> 8);
       Bytes eight = __builtin_convertvector(both, Bytes);
       std::memcpy(packed + i, &eight, 8);
     }
-    for (; i < pairs; ++i)
+    uint16_t all = 0;
+    for (int lane = 0; lane < 8; ++lane) all = static_cast<uint16_t>(all | bits[lane]);
+    uint8_t rest = 0;
+    for (; i < pairs; ++i) {
+      rest = static_cast<uint8_t>(rest | indices[2 * i] | indices[2 * i + 1]);
       packed[i] = static_cast<uint8_t>(indices[2 * i] << 4 | indices[2 * i + 1]);
-    if (width % 2 != 0) packed[pairs] = static_cast<uint8_t>(indices[width - 1] << 4);
-    return;
+    }
+    if (width % 2 != 0) {
+      rest = static_cast<uint8_t>(rest | indices[width - 1]);
+      packed[pairs] = static_cast<uint8_t>(indices[width - 1] << 4);
+    }
+    return static_cast<uint8_t>(all | all >> 8 | rest);
   }
   const int perByte = 8 / bitDepth;
   const size_t bytes = static_cast<size_t>((width + perByte - 1) / perByte);
@@ -256,6 +284,7 @@ void PackRow(const uint8_t* indices, int width, int bitDepth, uint8_t* packed) {
     int shift = 8 - bitDepth * (x % perByte + 1);
     packed[x / perByte] = static_cast<uint8_t>(packed[x / perByte] | indices[x] << shift);
   }
+  return RowBits(indices, width);
 }
 
 }  // namespace
@@ -272,38 +301,29 @@ bool EncodePalettePng(int width, int height, const uint8_t* indices, const uint3
     error = "a palette of " + std::to_string(paletteSize) + " colours cannot be written";
     return false;
   }
+  const int bitDepth = paletteSize <= 2 ? 1 : paletteSize <= 4 ? 2 : paletteSize <= 16 ? 4 : 8;
+  const size_t packedBytes = (static_cast<size_t>(width) * static_cast<size_t>(bitDepth) + 7) / 8;
+  const size_t rowBytes = packedBytes + 1;  // each row after its filter type, 0: none
+  const size_t rawBytes = rowBytes * static_cast<size_t>(height);
+  std::unique_ptr<uint8_t[]> raw(new uint8_t[rawBytes]);  // every byte is set below
+  uint8_t all = 0;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = raw.get() + static_cast<size_t>(y) * rowBytes;
+    row[0] = 0;
+    all = static_cast<uint8_t>(
+        all | PackRow(indices + static_cast<size_t>(y) * static_cast<size_t>(width), width,
+                      bitDepth, row + 1));
+  }
   // Every index ORed together is at least the largest: when that fits the
   // palette, all do, and only otherwise is each one looked at.
-  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  uint64_t bits = 0;
-  size_t i = 0;
-  for (; i + 8 <= pixels; i += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, indices + i, 8);
-    bits |= eight;
-  }
-  uint8_t all = 0;
-  for (; i < pixels; ++i) all = static_cast<uint8_t>(all | indices[i]);
-  for (int shift = 0; shift < 64; shift += 8) all = static_cast<uint8_t>(all | bits >> shift);
   if (all >= paletteSize) {
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t k = 0; k < pixels; ++k) {
       if (indices[k] >= paletteSize) {
         error = "pixel index " + std::to_string(indices[k]) + " is outside the palette";
         return false;
       }
     }
-  }
-
-  const int bitDepth = paletteSize <= 2 ? 1 : paletteSize <= 4 ? 2 : paletteSize <= 16 ? 4 : 8;
-  const size_t packedBytes = (static_cast<size_t>(width) * static_cast<size_t>(bitDepth) + 7) / 8;
-  const size_t rowBytes = packedBytes + 1;  // each row after its filter type, 0: none
-  const size_t rawBytes = rowBytes * static_cast<size_t>(height);
-  std::unique_ptr<uint8_t[]> raw(new uint8_t[rawBytes]);  // every byte is set below
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = raw.get() + static_cast<size_t>(y) * rowBytes;
-    row[0] = 0;
-    PackRow(indices + static_cast<size_t>(y) * static_cast<size_t>(width), width, bitDepth,
-            row + 1);
   }
 
   png.reserve(1024 + rawBytes / 8);
