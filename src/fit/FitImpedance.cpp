@@ -488,7 +488,7 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
     const std::vector<ImpedancePoint> wider = select(0, highHz);
     const CrossingReading low = ReadCrossings(wider, indexOfPeak(wider), extremes(wider).first);
     if (low.Found) {
-      points = select(low.LowHz / 2, highHz);
+      points = select(std::min(low.LowHz / 2, points.front().FrequencyHz), highHz);
       peak = indexOfPeak(points);
       minOhm = extremes(points).first;
       seed = ReadCrossings(points, peak, minOhm);
