@@ -18,9 +18,14 @@ void SetStartValues() {
 }
 
 int RunViewer(int argc, char** argv) {
+  return RunViewer(argc, argv, argc);
+}
+
+int RunViewer(int argc, char** argv, int namesFrom) {
   InitPlatform();
   SetStartValues();
-  ParseOptions(argc, argv);
+  // Only the parameters in front of the names are looked at as options.
+  ParseOptions(namesFrom < argc ? namesFrom : argc, argv);
   ClearConsole();  // wipes the usage text a help option showed
   if (!AcceptFileArguments(argc, argv)) {
     FlushConsole();

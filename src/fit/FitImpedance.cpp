@@ -717,8 +717,11 @@ FitResult FitImpedance(const ImpedanceCurve& curve, const FitOptions& options) {
     // crossing and the noise of the peak make the reading scatter about 2.5
     // times as much, and three such deviations are allowed.
     const double allowed = std::hypot(0.06, 3 * 2.5 * spread);
-    if (!m.Found || !f.Found || std::fabs(m.Qms / f.Qms - 1) > allowed ||
-        std::fabs(m.Qes / f.Qes - 1) > allowed) {
+    if (!m.Found || !f.Found) {
+      result.Warnings.push_back(
+          std::string("the model misses the resonance's shape: with the fitted Re the ") +
+          (m.Found ? "model" : "curve") + " has no -3 dB point on one side of the peak");
+    } else if (std::fabs(m.Qms / f.Qms - 1) > allowed || std::fabs(m.Qes / f.Qes - 1) > allowed) {
       result.Warnings.push_back(
           Format("the model misses the resonance's shape: the curve reads "
                  "Qms %.3g, Qes %.3g, the model %.3g, %.3g",

@@ -50,10 +50,17 @@ int Failure(const std::string& message) {
   return 1;
 }
 
+// convert's user chooses the kind with its option.
+ExportSettings WithKindOption() {
+  ExportSettings settings;
+  settings.KindChoice = "--kind impedance reads it as impedance";
+  return settings;
+}
+
 struct ConvertOptions {
   std::string Input;
   std::string Output;
-  ExportSettings Settings;
+  ExportSettings Settings = WithKindOption();
   bool BandsGiven = false;
   bool Force = false;  // an existing output may be replaced
 };

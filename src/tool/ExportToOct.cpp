@@ -21,9 +21,8 @@ bool AutopowerKind(const std::string& path, const Measurement& measurement,
     return measurement.HeaderKind == NamedKind::Autopower;
   if (EndsWithNoCase(path, ".zma")) return false;
   if (EndsWithNoCase(path, ".frd")) return true;
-  notes.push_back(path +
-                  ": its header names neither ohms nor dB; read as autopower (dB), "
-                  "--kind impedance reads it as impedance");
+  notes.push_back(path + ": its header names neither ohms nor dB; read as autopower (dB), " +
+                  settings.KindChoice);
   return true;
 }
 

@@ -11,6 +11,9 @@ struct ExportSettings {
   int BandsPerOctave = 24;
   bool TitleGiven = false;
   std::string Title;  // the title when given, else the input's name
+  // How the user chooses impedance, for the note when nothing named the kind:
+  // convert has its option, elsewhere the name decides.
+  std::string KindChoice = "named .zma it is read as impedance";
 };
 
 // Reads bytes (the file at path) and resamples them into bands. The kind is

@@ -79,6 +79,25 @@ TEST_F(ViewCommand, TwoFilesOfTheSameNameStayTwoFiles) {
   EXPECT_NE(view.Out.find("status 0\n"), std::string::npos);
 }
 
+TEST_F(ViewCommand, NamesThatBeginWithADashStayNames) {
+  Scratch.Write("-h.csv", WooferExport);
+  Scratch.Write("-p0.csv", WooferExport);
+  // As options they would show the usage text and send F9 to the printer.
+  ShellResult view = Headless("printf '\\0;\\0<\\0C\\0D' | " LYRATOOL_BIN
+                              " view -p1 -- -h.csv -p0.csv >/dev/null");
+  EXPECT_EQ(view.Out, "No display found: running without a window.\nstatus 0\n");
+  EXPECT_EQ(Listing(Dir), "-h.csv\n-p0.csv\nLYRA0001.PRT\n");
+}
+
+TEST_F(ViewCommand, SaysHowToChooseImpedanceWhenNothingNamesTheKind) {
+  Scratch.Write("driver.txt", "Freq Value Phase\n20 8 0\n40 30 0\n80 8 0\n");
+  ShellResult view = Headless("printf '\\0D' | " LYRATOOL_BIN " view driver.txt >/dev/null");
+  EXPECT_EQ(view.Out,
+            "lyratool view: note: driver.txt: its header names neither ohms nor dB; read as "
+            "autopower (dB), named .zma it is read as impedance\n"
+            "No display found: running without a window.\nstatus 0\n");
+}
+
 TEST_F(ViewCommand, RefusesWhatItCannotShowBeforeTheViewerStarts) {
   Scratch.Write("woofer.csv", WooferExport);
   Scratch.Write("letter.txt", "Dear user,\nno numbers here.\n");

@@ -37,7 +37,10 @@ int main(int argc, char** argv) {
   // Held for the whole run: the viewer reads a file again when it loads it.
   static std::vector<std::vector<uint8_t>> contents;
   contents.reserve(static_cast<size_t>(argc));
+  // The options in front, then the names: a name is the base name of a
+  // user's file and may begin with '-', which must not make it an option.
   std::vector<char*> viewerArgv = {argv[0]};
+  std::vector<char*> names;
   for (int i = 1; i < argc; ++i) {
     char* argument = argv[i];
     if (argument[0] == '-') {
@@ -57,8 +60,10 @@ int main(int argc, char** argv) {
     }
     char* name = end + 1;
     AddMemoryFile(name, contents.back().data(), contents.back().size());
-    viewerArgv.push_back(name);
+    names.push_back(name);
   }
+  const int namesFrom = static_cast<int>(viewerArgv.size());
+  viewerArgv.insert(viewerArgv.end(), names.begin(), names.end());
   viewerArgv.push_back(nullptr);
-  return RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data());
+  return RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data(), namesFrom);
 }
