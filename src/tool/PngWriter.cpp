@@ -13,61 +13,77 @@
 
 namespace {
 
-// The CRC of PNG chunks, four bytes a step through four tables.
-uint32_t Crc32(const uint8_t* bytes, size_t count) {
-  static uint32_t table[4][256];
-  if (table[0][1] == 0) {
+// The CRC of PNG chunks, eight bytes a step through eight tables, which the
+// compiler fills.
+struct CrcTables {
+  uint32_t Table[8][256];
+  constexpr CrcTables() : Table() {
     for (uint32_t n = 0; n < 256; ++n) {
       uint32_t c = n;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[0][n] = c;
+      Table[0][n] = c;
     }
     for (uint32_t n = 0; n < 256; ++n) {
-      for (int t = 1; t < 4; ++t)
-        table[t][n] = table[0][table[t - 1][n] & 0xFF] ^ (table[t - 1][n] >> 8);
+      for (int t = 1; t < 8; ++t)
+        Table[t][n] = Table[0][Table[t - 1][n] & 0xFF] ^ (Table[t - 1][n] >> 8);
     }
   }
+};
+constexpr CrcTables Crc;
+
+uint32_t Crc32(const uint8_t* bytes, size_t count) {
+  const auto& table = Crc.Table;
   uint32_t crc = ~0u;
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    crc ^= static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
-           static_cast<uint32_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24;
-    crc = table[3][crc & 0xFF] ^ table[2][crc >> 8 & 0xFF] ^ table[1][crc >> 16 & 0xFF] ^
-          table[0][crc >> 24];
+  for (; i + 8 <= count; i += 8) {
+    uint32_t low =
+        crc ^
+        (static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
+         static_cast<uint32_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
+    crc = table[7][low & 0xFF] ^ table[6][low >> 8 & 0xFF] ^ table[5][low >> 16 & 0xFF] ^
+          table[4][low >> 24] ^ table[3][bytes[i + 4]] ^ table[2][bytes[i + 5]] ^
+          table[1][bytes[i + 6]] ^ table[0][bytes[i + 7]];
   }
   for (; i < count; ++i) crc = table[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
-uint32_t Adler32(const uint8_t* bytes, size_t count) {
-  constexpr uint32_t Base = 65521;
-  constexpr size_t Largest = 5552 / 8 * 8;  // sums that cannot overflow before the modulo
-  uint32_t a = 1, b = 0;
-  while (count > 0) {
-    size_t n = count < Largest ? count : Largest;
-    count -= n;
-    size_t i = 0;
-    // Eight bytes at a time: their sum goes into a, and b takes a eight
-    // times over plus each byte weighted by how often it would have been
-    // added, so that the byte sums do not wait for each other.
-    for (; i + 8 <= n; i += 8) {
-      const uint8_t* x = bytes + i;
-      uint32_t sum = x[0] + x[1] + x[2] + x[3] + x[4] + x[5] + x[6] + x[7];
-      uint32_t weighted =
-          8u * x[0] + 7u * x[1] + 6u * x[2] + 5u * x[3] + 4u * x[4] + 3u * x[5] + 2u * x[6] + x[7];
-      b += 8 * a + weighted;
-      a += sum;
+// The checksum at the end of the zlib stream, taken row by row.
+class Adler32 {
+ public:
+  void Add(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+      size_t n = count < Largest ? count : Largest;
+      count -= n;
+      size_t i = 0;
+      // Eight bytes at a time: their sum goes into a, and b takes a eight
+      // times over plus each byte weighted by how often it would have been
+      // added, so that the byte sums do not wait for each other.
+      for (; i + 8 <= n; i += 8) {
+        const uint8_t* x = bytes + i;
+        uint32_t sum = x[0] + x[1] + x[2] + x[3] + x[4] + x[5] + x[6] + x[7];
+        uint32_t weighted = 8u * x[0] + 7u * x[1] + 6u * x[2] + 5u * x[3] + 4u * x[4] + 3u * x[5] +
+                            2u * x[6] + x[7];
+        b_ += 8 * a_ + weighted;
+        a_ += sum;
+      }
+      for (; i < n; ++i) {
+        a_ += bytes[i];
+        b_ += a_;
+      }
+      bytes += n;
+      a_ %= Base;
+      b_ %= Base;
     }
-    for (; i < n; ++i) {
-      a += bytes[i];
-      b += a;
-    }
-    bytes += n;
-    a %= Base;
-    b %= Base;
   }
-  return b << 16 | a;
-}
+  uint32_t Value() const { return b_ << 16 | a_; }
+
+ private:
+  static constexpr uint32_t Base = 65521;
+  static constexpr size_t Largest = 5552 / 8 * 8;  // sums that cannot overflow before the modulo
+  uint32_t a_ = 1;
+  uint32_t b_ = 0;
+};
 
 void AppendBigEndian(std::string& out, uint32_t value) {
   out += static_cast<char>(value >> 24);
@@ -87,7 +103,7 @@ void AppendChunk(std::string& out, const char type[5], const std::string& data) 
 
 // Bits leave least significant first, as deflate wants them.
 struct BitWriter {
-  std::string& Out;
+  std::string* Out;
   uint64_t Bits = 0;
   int Count = 0;
   void Put(uint32_t value, int count) {
@@ -96,14 +112,14 @@ struct BitWriter {
     if (Count >= 32) {
       char word[4] = {static_cast<char>(Bits), static_cast<char>(Bits >> 8),
                       static_cast<char>(Bits >> 16), static_cast<char>(Bits >> 24)};
-      Out.append(word, 4);
+      Out->append(word, 4);
       Bits >>= 32;
       Count -= 32;
     }
   }
   void Finish() {
     while (Count > 0) {
-      Out += static_cast<char>(Bits);
+      *Out += static_cast<char>(Bits);
       Bits >>= 8;
       Count -= 8;
     }
@@ -112,7 +128,7 @@ struct BitWriter {
   }
 };
 
-uint32_t Reversed(uint32_t code, int length) {
+constexpr uint32_t Reversed(uint32_t code, int length) {
   uint32_t result = 0;
   for (int i = 0; i < length; ++i) result |= (code >> i & 1) << (length - 1 - i);
   return result;
@@ -120,25 +136,25 @@ uint32_t Reversed(uint32_t code, int length) {
 
 // A symbol of the fixed literal/length code, its bits already reversed.
 struct Code {
-  uint16_t Bits;
-  uint8_t Length;
+  uint16_t Bits = 0;
+  uint8_t Length = 0;
 };
 
 struct FixedCodes {
   Code Symbol[288];
   Code LengthSymbol[259];  // for match lengths 3 to 258: symbol and extra bits at once
-  FixedCodes() {
+  constexpr FixedCodes() : Symbol(), LengthSymbol() {
     for (int s = 0; s < 288; ++s) {
       int length = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
       int first = s < 144 ? 0x30 : s < 256 ? 0x190 - 144 : s < 280 ? -256 : 0xC0 - 280;
       Symbol[s] = {static_cast<uint16_t>(Reversed(static_cast<uint32_t>(first + s), length)),
                    static_cast<uint8_t>(length)};
     }
-    static const uint16_t lengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                            15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    const uint16_t lengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                     15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                     67, 83, 99, 115, 131, 163, 195, 227, 258};
+    const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     for (int code = 0; code < 29; ++code) {
       int end = code == 28 ? 259 : lengthBase[code] + (1 << lengthExtra[code]);
       for (int length = lengthBase[code]; length < end && length <= 258; ++length) {
@@ -180,48 +196,82 @@ inline size_t RunLength(const uint8_t* data, size_t at, size_t distance, size_t 
   return n;
 }
 
-// The zlib stream of raw: one final block with the fixed codes.
-void Deflate(const uint8_t* raw, size_t count, size_t rowBytes, std::string& out) {
-  static const FixedCodes codes;
-  out += '\x78';
-  out += '\x01';
-  BitWriter writer{out};
-  writer.Put(3, 3);  // the last block, fixed codes
-  uint32_t nearBits = 0, rowBits = 0;
-  int nearLength = 0, rowLength = 0;
-  DistanceCode(1, nearBits, nearLength);
-  const bool rowsReach = rowBytes <= 32768;
-  if (rowsReach) DistanceCode(static_cast<uint32_t>(rowBytes), rowBits, rowLength);
-  size_t at = 0;
-  while (at < count) {
-    size_t most = count - at < 258 ? count - at : 258;
-    // Most bytes of a picture's text and curves start no run: two byte
-    // comparisons settle them before any run is measured.
-    bool nearRun = at >= 1 && most >= 3 && raw[at] == raw[at - 1] && raw[at + 1] == raw[at];
-    bool rowRun = rowsReach && at >= rowBytes && most >= 3 && raw[at] == raw[at - rowBytes] &&
-                  raw[at + 1] == raw[at + 1 - rowBytes];
-    size_t near = nearRun ? RunLength(raw, at, 1, most) : 0;
-    size_t row = rowRun ? RunLength(raw, at, rowBytes, most) : 0;
-    size_t length = near > row ? near : row;
-    if (length < 3) {
-      const Code& literal = codes.Symbol[raw[at]];
-      writer.Put(literal.Bits, literal.Length);
-      ++at;
-      continue;
-    }
-    const Code& symbol = codes.LengthSymbol[length];
-    writer.Put(symbol.Bits, symbol.Length);
-    if (near > row) {
-      writer.Put(nearBits, nearLength);
-    } else {
-      writer.Put(rowBits, rowLength);
-    }
-    at += length;
+constexpr FixedCodes Codes;
+
+// The zlib stream of a picture's rows, compressed as each row is packed:
+// one final block with the fixed codes. A match ends with its row, so the
+// row above is all that is ever kept besides the row itself.
+class RowDeflater {
+ public:
+  RowDeflater(size_t rowBytes, std::string& out)
+      : out_(out), writer_{&out}, rowBytes_(rowBytes), window_(new uint8_t[2 * rowBytes]) {
+    out_ += '\x78';
+    out_ += '\x01';
+    writer_.Put(3, 3);  // the last block, fixed codes
+    DistanceCode(1, nearBits_, nearLength_);
+    rowsReach_ = rowBytes <= 32768;
+    if (rowsReach_) DistanceCode(static_cast<uint32_t>(rowBytes), rowBits_, rowLength_);
   }
-  writer.Put(codes.Symbol[256].Bits, codes.Symbol[256].Length);
-  writer.Finish();
-  AppendBigEndian(out, Adler32(raw, count));
-}
+
+  // Where the next row goes, its filter type first.
+  uint8_t* Row() { return window_.get() + rowBytes_; }
+
+  // Compresses the row at Row(), which then becomes the row above.
+  void AddRow() {
+    const uint8_t* row = Row();
+    // The bits in hand stay in registers while the row is written.
+    BitWriter writer = writer_;
+    const bool above = rows_ > 0 && rowsReach_;
+    size_t at = 0;
+    while (at < rowBytes_) {
+      size_t most = rowBytes_ - at < 258 ? rowBytes_ - at : 258;
+      // Most bytes of a picture's text and curves start no run: two byte
+      // comparisons settle them before any run is measured.
+      bool nearRun =
+          (rows_ > 0 || at >= 1) && most >= 3 && row[at] == row[at - 1] && row[at + 1] == row[at];
+      bool rowRun = above && most >= 3 && row[at] == row[at - rowBytes_] &&
+                    row[at + 1] == row[at + 1 - rowBytes_];
+      size_t near = nearRun ? RunLength(row, at, 1, most) : 0;
+      size_t up = rowRun ? RunLength(row, at, rowBytes_, most) : 0;
+      size_t length = near > up ? near : up;
+      if (length < 3) {
+        const Code& literal = Codes.Symbol[row[at]];
+        writer.Put(literal.Bits, literal.Length);
+        ++at;
+        continue;
+      }
+      const Code& symbol = Codes.LengthSymbol[length];
+      writer.Put(symbol.Bits, symbol.Length);
+      if (near > up) {
+        writer.Put(nearBits_, nearLength_);
+      } else {
+        writer.Put(rowBits_, rowLength_);
+      }
+      at += length;
+    }
+    writer_ = writer;
+    adler_.Add(row, rowBytes_);
+    std::memcpy(window_.get(), row, rowBytes_);
+    ++rows_;
+  }
+
+  void Finish() {
+    writer_.Put(Codes.Symbol[256].Bits, Codes.Symbol[256].Length);
+    writer_.Finish();
+    AppendBigEndian(out_, adler_.Value());
+  }
+
+ private:
+  std::string& out_;
+  BitWriter writer_;
+  const size_t rowBytes_;
+  std::unique_ptr<uint8_t[]> window_;  // the row above, then the row
+  size_t rows_ = 0;                    // rows compressed so far
+  bool rowsReach_ = false;             // a distance of one row is within deflate's reach
+  uint32_t nearBits_ = 0, rowBits_ = 0;
+  int nearLength_ = 0, rowLength_ = 0;
+  Adler32 adler_;
+};
 
 // All of a row's indices ORed together: at least the largest of them.
 uint8_t RowBits(const uint8_t* indices, int width) {
@@ -304,29 +354,7 @@ bool EncodePalettePng(int width, int height, const uint8_t* indices, const uint3
   const int bitDepth = paletteSize <= 2 ? 1 : paletteSize <= 4 ? 2 : paletteSize <= 16 ? 4 : 8;
   const size_t packedBytes = (static_cast<size_t>(width) * static_cast<size_t>(bitDepth) + 7) / 8;
   const size_t rowBytes = packedBytes + 1;  // each row after its filter type, 0: none
-  const size_t rawBytes = rowBytes * static_cast<size_t>(height);
-  std::unique_ptr<uint8_t[]> raw(new uint8_t[rawBytes]);  // every byte is set below
-  uint8_t all = 0;
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = raw.get() + static_cast<size_t>(y) * rowBytes;
-    row[0] = 0;
-    all = static_cast<uint8_t>(
-        all | PackRow(indices + static_cast<size_t>(y) * static_cast<size_t>(width), width,
-                      bitDepth, row + 1));
-  }
-  // Every index ORed together is at least the largest: when that fits the
-  // palette, all do, and only otherwise is each one looked at.
-  if (all >= paletteSize) {
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t k = 0; k < pixels; ++k) {
-      if (indices[k] >= paletteSize) {
-        error = "pixel index " + std::to_string(indices[k]) + " is outside the palette";
-        return false;
-      }
-    }
-  }
-
-  png.reserve(1024 + rawBytes / 8);
+  png.reserve(1024 + rowBytes * static_cast<size_t>(height) / 8);
   png.append("\x89PNG\r\n\x1A\n", 8);
   std::string header;
   AppendBigEndian(header, static_cast<uint32_t>(width));
@@ -342,8 +370,26 @@ bool EncodePalettePng(int width, int height, const uint8_t* indices, const uint3
   }
   AppendChunk(png, "PLTE", palette);
   std::string data;
-  data.reserve(rawBytes / 8 + 64);
-  Deflate(raw.get(), rawBytes, rowBytes, data);
+  data.reserve(rowBytes * static_cast<size_t>(height) / 8 + 64);
+  RowDeflater deflater(rowBytes, data);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* rowIndices = indices + static_cast<size_t>(y) * static_cast<size_t>(width);
+    uint8_t* row = deflater.Row();
+    row[0] = 0;
+    // The row's indices ORed together are at least the largest: when that
+    // fits the palette, all do, and only otherwise is each one looked at.
+    if (PackRow(rowIndices, width, bitDepth, row + 1) >= paletteSize) {
+      for (int x = 0; x < width; ++x) {
+        if (rowIndices[x] >= paletteSize) {
+          png.clear();
+          error = "pixel index " + std::to_string(rowIndices[x]) + " is outside the palette";
+          return false;
+        }
+      }
+    }
+    deflater.AddRow();
+  }
+  deflater.Finish();
   AppendChunk(png, "IDAT", data);
   AppendChunk(png, "IEND", "");
   return true;
