@@ -115,8 +115,12 @@ void ReadTextLine(TextFile& file, ShortText& line) {
   while (Available(file)) {
     const uint8_t* bytes = file.Buffer + file.BufferPos;
     size_t count = file.BufferLength - file.BufferPos;
-    size_t n = 0;
-    while (n < count && bytes[n] != CarriageReturn && bytes[n] != CtrlZ) ++n;
+    // The line ends at the first carriage return or Ctrl-Z.
+    const void* stop = std::memchr(bytes, CarriageReturn, count);
+    size_t n =
+        stop == nullptr ? count : static_cast<size_t>(static_cast<const uint8_t*>(stop) - bytes);
+    stop = std::memchr(bytes, CtrlZ, n);
+    if (stop != nullptr) n = static_cast<size_t>(static_cast<const uint8_t*>(stop) - bytes);
     // Of a long line the first 255 characters are kept, the rest skipped.
     size_t room = static_cast<size_t>(ShortText::Capacity - line.Length);
     std::memcpy(line.Chars + line.Length, bytes, n < room ? n : room);

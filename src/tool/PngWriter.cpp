@@ -1,5 +1,9 @@
 #include "tool/PngWriter.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,19 +59,9 @@ class Adler32 {
     while (count > 0) {
       size_t n = count < Largest ? count : Largest;
       count -= n;
-      size_t i = 0;
-      // Eight bytes at a time: their sum goes into a, and b takes a eight
-      // times over plus each byte weighted by how often it would have been
-      // added, so that the byte sums do not wait for each other.
-      for (; i + 8 <= n; i += 8) {
-        const uint8_t* x = bytes + i;
-        uint32_t sum = x[0] + x[1] + x[2] + x[3] + x[4] + x[5] + x[6] + x[7];
-        uint32_t weighted = 8u * x[0] + 7u * x[1] + 6u * x[2] + 5u * x[3] + 4u * x[4] + 3u * x[5] +
-                            2u * x[6] + x[7];
-        b_ += 8 * a_ + weighted;
-        a_ += sum;
-      }
-      for (; i < n; ++i) {
+      const size_t blocks = n / 16;
+      AddBlocks(bytes, blocks);
+      for (size_t i = blocks * 16; i < n; ++i) {
         a_ += bytes[i];
         b_ += a_;
       }
@@ -80,7 +74,49 @@ class Adler32 {
 
  private:
   static constexpr uint32_t Base = 65521;
-  static constexpr size_t Largest = 5552 / 8 * 8;  // sums that cannot overflow before the modulo
+  static constexpr size_t Largest = 5552 / 16 * 16;  // sums that cannot overflow before the modulo
+
+  // Byte j of n adds itself to a and n - j times to b. In steps of sixteen
+  // bytes that is: each step's bytes to a, a sixteen times per step to b,
+  // and each byte weighted by its place within the step (16 for the first,
+  // 1 for the last) to b.
+#if defined(__SSE2__)
+  void AddBlocks(const uint8_t* bytes, size_t blocks) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    // Lanes of the byte sums so far, of those sums before each step, and of
+    // the weighted bytes.
+    __m128i sums = zero, before = zero, weighted = zero;
+    for (size_t k = 0; k < blocks; ++k, bytes += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      before = _mm_add_epi32(before, sums);
+      sums = _mm_add_epi32(sums, _mm_sad_epu8(x, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), firstWeights));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), lastWeights));
+    }
+    uint32_t sumLanes[4], beforeLanes[4], weightedLanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sumLanes), sums);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(beforeLanes), before);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(weightedLanes), weighted);
+    uint64_t b = b_ + 16 * blocks * static_cast<uint64_t>(a_);
+    uint64_t sum = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+      sum += sumLanes[lane];
+      b += 16 * static_cast<uint64_t>(beforeLanes[lane]) + weightedLanes[lane];
+    }
+    a_ = static_cast<uint32_t>((a_ + sum) % Base);
+    b_ = static_cast<uint32_t>(b % Base);
+  }
+#else
+  void AddBlocks(const uint8_t* bytes, size_t blocks) {
+    for (size_t i = 0; i < 16 * blocks; ++i) {
+      a_ += bytes[i];
+      b_ += a_;
+    }
+  }
+#endif
+
   uint32_t a_ = 1;
   uint32_t b_ = 0;
 };

@@ -24,7 +24,8 @@ TEST_F(PngWriter, PixelsAndPaletteComeBackForEveryBitDepth) {
   for (int i = 0; i < 256; ++i) palette[i] = static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF;
   for (int size : {1, 2, 3, 16, 17, 256}) {
     SCOPED_TRACE(size);
-    for (int width : {13, 14}) {  // an odd width: packed rows end mid-byte
+    // An odd width: packed rows end mid-byte; a wide one: rows of many bytes.
+    for (int width : {13, 14, 300}) {
       const int height = 5;
       std::vector<uint8_t> indices(width * height);
       for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>((i * 7) % size);
