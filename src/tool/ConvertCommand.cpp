@@ -34,7 +34,7 @@ const char ConvertUsage[] =
     "columns. The output is written only once it is complete.\n"
     "\n"
     "  --kind KIND    impedance or autopower; without it the header decides (ohm,\n"
-    "                impedance: impedance; dB, SPL: autopower), else the name\n"
+    "                imp, Z [: impedance; dB, SPL: autopower), else the name\n"
     "                (.zma impedance, .frd autopower), else autopower\n"
     "  --bands N      1/N octave: 3, 6, 12 or 24 (default 24)\n"
     "  --title TEXT   the title shown in the viewer (default: the input's name)\n"

@@ -32,7 +32,8 @@ const char RenderUsage[] =
     "then F10, and writes the final screen as a 640x480 PNG picture. The viewer's\n"
     "refusals and warnings go to standard error. When the viewer itself ends the\n"
     "program (no usable file: 255, a run-time error: its number), that is the\n"
-    "exit status and no picture is written.\n"
+    "exit status and no picture is written. After -- every argument is a file,\n"
+    "even one whose name begins with '-'.\n"
     "\n"
     "  --keys NAMES  blank-separated: F1..F10, S-F1..S-F10, Up, Down, Left, Right,\n"
     "                Home, End, PgUp, PgDn, Ins, Del, Enter, Esc, Tab, Backspace,\n"
@@ -91,6 +92,8 @@ int RenderCommand(int argc, char** argv) {
   std::string outPath;
   bool force = false;  // an existing picture may be replaced
   std::vector<std::string> viewerArguments = {"lyraplot"};
+  // After "--" every argument is a file, even one whose name begins with '-'.
+  size_t namesFrom = 0;
   for (int i = 1; i < argc; i++) {
     std::string argument = argv[i];
     if (argument == "--help") {
@@ -98,6 +101,7 @@ int RenderCommand(int argc, char** argv) {
       return 0;
     }
     if (argument == "--") {
+      namesFrom = viewerArguments.size();
       for (i++; i < argc; i++) viewerArguments.push_back(argv[i]);
       break;
     }
@@ -123,13 +127,14 @@ int RenderCommand(int argc, char** argv) {
     }
   }
   if (outPath.empty()) return UsageError("--out SCREEN.png is needed");
-  // The viewer takes every parameter that starts with '-' as an option. Each
-  // file is read here once, and the viewer's header check and loading read
-  // it from memory.
+  // The viewer takes every parameter in front of the names that starts with
+  // '-' as an option. Each file is read here once, and the viewer's header
+  // check and loading read it from memory.
+  if (namesFrom == 0) namesFrom = viewerArguments.size();
   std::vector<std::string> files;
   std::vector<size_t> fileArguments;
   for (size_t i = 1; i < viewerArguments.size(); i++) {
-    if (viewerArguments[i].rfind('-', 0) != 0) {
+    if (i >= namesFrom || viewerArguments[i].rfind('-', 0) != 0) {
       files.push_back(viewerArguments[i]);
       fileArguments.push_back(i);
     }
@@ -172,7 +177,8 @@ int RenderCommand(int argc, char** argv) {
   // Without a window only the screen at the end is seen: of several redraws
   // in a row only the last is drawn.
   DeferRedraws(true);
-  const int code = RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data());
+  const int code = RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data(),
+                             static_cast<int>(namesFrom));
   const uint8_t* screen = FramebufferPixels();  // with the last redraw in it
   DeferRedraws(false);
   ClearMemoryFiles();

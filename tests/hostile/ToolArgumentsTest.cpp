@@ -60,11 +60,14 @@ TEST_F(ToolArguments, EveryCommandRefusesWhatIsNoFileAndKeepsTheFolder) {
       {"render --force --out folder RS.OCT", "lyratool render: folder: is a folder"},
       {"view folder", "lyratool view: folder: is a folder"},
       {"view -p1 RS.OCT FIFO.OCT", "lyratool view: FIFO.OCT: is a FIFO, not a file"},
+      {"fit folder", "lyratool fit: folder: is a folder"},
+      {"fit --force --plot folder RS.OCT", "lyratool fit: folder: is a folder"},
       // Arguments swapped: the output named is the user's file.
       {"convert RS.OCT woofer.zma", "lyratool convert: woofer.zma: exists; --force replaces it"},
       {"prt2png screen.png LYRA0001.PRT",
        "lyratool prt2png: LYRA0001.PRT: exists; --force replaces it"},
       {"render --out RS.OCT screen.png", "lyratool render: RS.OCT: exists; --force replaces it"},
+      {"fit --plot RS.OCT screen.png", "lyratool fit: RS.OCT: exists; --force replaces it"},
       // And the output is the input, under another name: not even --force.
       {"convert --force RS.OCT link.zma",
        "lyratool convert: link.zma: is the same file as the input RS.OCT; it is never written "
@@ -75,6 +78,9 @@ TEST_F(ToolArguments, EveryCommandRefusesWhatIsNoFileAndKeepsTheFolder) {
       {"render --force --out ./RS.OCT RS.OCT",
        "lyratool render: ./RS.OCT: is the same file as the input RS.OCT; it is never written "
        "over"},
+      {"fit --force --plot folder/../RS.OCT link.zma",
+       "lyratool fit: folder/../RS.OCT: is the same file as the input link.zma; it is never "
+       "written over"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments);

@@ -171,6 +171,17 @@ TEST_F(RenderCommandTest, ViewerThatEndsAtStartUpLeavesNoPicture) {
   EXPECT_FALSE(Exists("screen.png"));
 }
 
+TEST_F(RenderCommandTest, AfterTwoDashesANameThatBeginsWithADashIsAFile) {
+  WriteSpectrum("-h.OCT", true, 70);
+  std::string errors;
+  // In front of "--" it is the viewer's help option, and no file is left.
+  EXPECT_EQ(Run("--keys F1 --out screen.png -h.OCT", &errors), 255);
+  EXPECT_EQ(Run("--keys F1 --out screen.png -p1 -- -h.OCT", &errors), 0) << errors;
+  EXPECT_EQ(errors, "");
+  std::vector<uint8_t> picture;
+  EXPECT_TRUE(ReadPalettePng(Dir + "/screen.png", picture));
+}
+
 TEST_F(RenderCommandTest, BeepsAreCountedNotRung) {
   WriteSpectrum("ONE.OCT", true, 70);
   // F7 with no curve shown is refused with a beep.

@@ -3,6 +3,8 @@
 // The viewer's options (-p0, -p1) pass as they are. lyratool view starts
 // it; its command line is no interface for users.
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "driver/Startup.h"
@@ -17,26 +21,26 @@
 
 namespace {
 
-// The whole content of fd, which is then closed. False on a read error.
-bool TakeWhole(int fd, std::vector<uint8_t>& bytes) {
-  uint8_t buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
+// The whole content of fd, mapped for the run (the viewer reads a file again
+// when it loads it) rather than copied, so that a large file costs no second
+// copy; fd is then closed. False on an error.
+bool MapWhole(int fd, const uint8_t*& bytes, size_t& count) {
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0;
+  count = ok ? static_cast<size_t>(info.st_size) : 0;
+  bytes = reinterpret_cast<const uint8_t*>("");
+  if (ok && count > 0) {
+    void* mapped = mmap(nullptr, count, PROT_READ, MAP_PRIVATE, fd, 0);
+    ok = mapped != MAP_FAILED;
+    if (ok) bytes = static_cast<const uint8_t*>(mapped);
   }
+  int savedErrno = errno;
   close(fd);
-  return true;
+  errno = savedErrno;
+  return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Held for the whole run: the viewer reads a file again when it loads it.
-  static std::vector<std::vector<uint8_t>> contents;
-  contents.reserve(static_cast<size_t>(argc));
+int Run(int argc, char** argv) {
   // The options in front, then the names: a name is the base name of a
   // user's file and may begin with '-', which must not make it an option.
   std::vector<char*> viewerArgv = {argv[0]};
@@ -53,17 +57,35 @@ int main(int argc, char** argv) {
       std::fputs("lyraview: lyratool view starts this program; use that\n", stderr);
       return 2;
     }
-    contents.emplace_back();
-    if (!TakeWhole(static_cast<int>(fd), contents.back())) {
+    const uint8_t* bytes = nullptr;
+    size_t count = 0;
+    if (!MapWhole(static_cast<int>(fd), bytes, count)) {
       std::fprintf(stderr, "lyratool view: cannot read %s: %s\n", end + 1, std::strerror(errno));
       return 1;
     }
     char* name = end + 1;
-    AddMemoryFile(name, contents.back().data(), contents.back().size());
+    AddMemoryFile(name, bytes, count);
     names.push_back(name);
   }
   const int namesFrom = static_cast<int>(viewerArgv.size());
   viewerArgv.insert(viewerArgv.end(), names.begin(), names.end());
   viewerArgv.push_back(nullptr);
   return RunViewer(static_cast<int>(viewerArgv.size() - 1), viewerArgv.data(), namesFrom);
+}
+
+}  // namespace
+
+// Whatever was not foreseen still ends in a message and status 1, as in
+// lyratool itself, never in an abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("lyratool view: out of memory\n", stderr);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "lyratool view: %s\n", failure.what());
+  } catch (...) {
+    std::fputs("lyratool view: an unexpected failure\n", stderr);
+  }
+  return 1;
 }
