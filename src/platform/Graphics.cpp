@@ -17,6 +17,8 @@
 // answers 0 off the screen.
 #include "platform/Graphics.h"
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -35,8 +37,10 @@ struct ClipRect {
   int64_t Left, Top, Right, Bottom;  // screen pixels that may be drawn, edges included
 };
 
+constexpr size_t PageSize = 4096;
+
 struct Device {
-  uint8_t Pixels[ScreenHeight * ScreenWidth];
+  alignas(PageSize) uint8_t Pixels[ScreenHeight * ScreenWidth];
   uint8_t BackColor;
   uint8_t PenColor;
   uint16_t Pattern;  // bit i governs pixel i (mod 16) of a line
@@ -284,6 +288,13 @@ void OpenGraphics() {
   Settle();
   FlushConsole();
   Screen.BackColor = 0;
+#ifdef MADV_POPULATE_WRITE
+  // A program that draws one screen and ends (lyratool render) otherwise
+  // takes a page fault for each 4 KB of the framebuffer as it first clears
+  // it: the kernel provides all its pages in one call, cheaper by far. Where
+  // it cannot, the pages come one by one as before.
+  madvise(Screen.Pixels, sizeof Screen.Pixels / PageSize * PageSize, MADV_POPULATE_WRITE);
+#endif
   std::memset(Screen.Pixels, 0, sizeof Screen.Pixels);
   Screen.PenColor = 15;
   Screen.Pattern = 0xFFFF;
