@@ -1,7 +1,7 @@
 // The program's entries in the web page. The page writes the picked files
 // into the in-memory file system, has measurement exports made into .OCT
 // files by lyratool convert's own code, and calls RunViewerOnPage with the
-// command line; every end of the viewer (F10, a refused command line, a
+// names; every end of the viewer (F10, a refused command line, a
 // run-time error) goes through exit, which the page hears of. The PNG
 // button gets lyratool render's own encoding of the screen.
 
@@ -51,14 +51,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WriteScreenPng(const char* path) {
          WriteOutputFile(path, png, true, error);
 }
 
-// The arguments after the program's name, one a line.
-extern "C" EMSCRIPTEN_KEEPALIVE void RunViewerOnPage(const char* commandLine) {
+// Runs the viewer in file mode (-p1) on the files whose names the text
+// holds, one a line. A name is a picked file's and may begin with '-',
+// which must not make it an option.
+extern "C" EMSCRIPTEN_KEEPALIVE void RunViewerOnPage(const char* names) {
   // The program keeps pointers into its arguments while it runs.
   static std::vector<std::string> arguments;
   static std::vector<char*> argv;
-  arguments.assign(1, "LYRAPLOT");
-  if (*commandLine != 0) arguments.emplace_back();
-  for (const char* c = commandLine; *c != 0; ++c) {
+  arguments = {"LYRAPLOT", "-p1"};
+  const int namesFrom = static_cast<int>(arguments.size());
+  if (*names != 0) arguments.emplace_back();
+  for (const char* c = names; *c != 0; ++c) {
     if (*c == '\n')
       arguments.emplace_back();
     else
@@ -70,5 +73,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void RunViewerOnPage(const char* commandLine) {
   // The page's keyboard is the only key source: a standard input would make
   // the browser ask for a line of text.
   close(STDIN_FILENO);
-  std::exit(RunViewer(static_cast<int>(arguments.size()), argv.data()));
+  std::exit(RunViewer(static_cast<int>(arguments.size()), argv.data(), namesFrom));
 }

@@ -139,6 +139,20 @@ bool HasWord(std::string_view lower, std::string_view word, bool wholeWord) {
   return false;
 }
 
+// Ω as the DOS code page 437 writes it (byte 0xEA; the code page of the
+// .OCT files and of the DOS programs of their time), standing alone: next to
+// a letter or another byte above ASCII it is a letter of another code page
+// (latin-1 'ê') or part of a UTF-8 character.
+bool HasDosOhmSign(std::string_view line) {
+  auto plain = [](char c) { return !IsLetter(c) && static_cast<unsigned char>(c) < 0x80; };
+  for (size_t at = line.find('\xEA'); at != std::string_view::npos;
+       at = line.find('\xEA', at + 1)) {
+    if ((at == 0 || plain(line[at - 1])) && (at + 1 == line.size() || plain(line[at + 1])))
+      return true;
+  }
+  return false;
+}
+
 // Keeps the verdict of the latest line that names one kind: the header line
 // nearest the data is the one about their columns.
 void NoteKind(NamedKind& kind, std::string_view line) {
@@ -147,6 +161,19 @@ void NoteKind(NamedKind& kind, std::string_view line) {
 }
 
 enum class Encoding { Utf8, Utf16Le, Utf16Be, Refused };
+
+// EBCDIC, the text of mainframe programs, writes its digits as the bytes
+// 0xF0 to 0xF9: a file of those without one ASCII digit. (A text file has
+// its first ASCII digit early, so the look is short.)
+bool SeemsEbcdic(std::string_view bytes) {
+  size_t digits = 0;
+  for (char c : bytes) {
+    if (c >= '0' && c <= '9') return false;
+    unsigned char b = static_cast<unsigned char>(c);
+    digits += b >= 0xF0 && b <= 0xF9;
+  }
+  return digits > 0 && digits * 10 >= bytes.size();
+}
 
 // Zero bytes give UTF-16 and UTF-32 away even without a byte-order mark:
 // ASCII text in UTF-16 has a zero in every other byte, in UTF-32 three of
@@ -196,7 +223,11 @@ Encoding EncodingOf(std::string_view bytes, size_t& markLength, std::string& ref
       total++;
     }
   }
-  if (total == 0) return Encoding::Utf8;
+  if (total == 0) {
+    if (!SeemsEbcdic(bytes)) return Encoding::Utf8;
+    refusal = "the file seems to be in EBCDIC; save it as UTF-8";
+    return Encoding::Refused;
+  }
   size_t quads = sample / 4 > 0 ? sample / 4 : 1;
   size_t even = zeros[0] + zeros[2];
   size_t odd = zeros[1] + zeros[3];
@@ -331,9 +362,9 @@ NamedKind KindNamedBy(std::string_view line) {
   bool impedance = lower.find("ohm") != std::string::npos ||
                    lower.find("\xCE\xA9") != std::string::npos ||      // Ω, Greek capital omega
                    lower.find("\xE2\x84\xA6") != std::string::npos ||  // Ω, the ohm sign
-                   HasWord(lower, "imp", true) || HasWord(lower, "imped", false) ||
-                   HasWord(lower, "z [", false) || HasWord(lower, "z[", false) ||
-                   lower.find("|z|") != std::string::npos;
+                   HasDosOhmSign(lower) || HasWord(lower, "imp", true) ||
+                   HasWord(lower, "imped", false) || HasWord(lower, "z [", false) ||
+                   HasWord(lower, "z[", false) || lower.find("|z|") != std::string::npos;
   bool autopower = HasWord(lower, "db", false) || HasWord(lower, "spl", false);
   if (impedance == autopower) return NamedKind::None;
   return impedance ? NamedKind::Impedance : NamedKind::Autopower;

@@ -93,6 +93,29 @@ TEST_F(ToolArguments, EveryCommandRefusesWhatIsNoFileAndKeepsTheFolder) {
   }
 }
 
+TEST_F(ToolArguments, EveryCommandRefusesAnUnreadableInputWithTheSystemsReason) {
+  Scratch.Write("locked.OCT", ImpedanceOct);
+  ASSERT_EQ(chmod((Dir + "/locked.OCT").c_str(), 0), 0);
+  // Root reads any file; without the two capabilities that allow it, the
+  // file's mode applies to root as well.
+  const std::string user =
+      geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
+  if (!user.empty() && RunShell(user + "true").Status != 0)
+    GTEST_SKIP() << "this root may not give up capabilities";
+  for (const char* arguments :
+       {"ts locked.OCT", "prt2png locked.OCT out.png", "convert locked.OCT out.zma",
+        "render --out out.png locked.OCT", "view locked.OCT", "fit locked.OCT"}) {
+    SCOPED_TRACE(arguments);
+    const std::string before = State();
+    ShellResult run = RunShell("cd '" + Dir + "' && " + user + "timeout 20 " LYRATOOL_BIN " " +
+                               arguments + " 2>&1 >/dev/null </dev/null");
+    const std::string command(arguments, std::string(arguments).find(' '));
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "lyratool " + command + ": locked.OCT: Permission denied\n");
+    EXPECT_EQ(State(), before);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -195,6 +195,9 @@ TEST(ConvertReader, OtherEncodingsAndBinaryFilesSayWhatTheySeemToBe) {
       {std::string("\xFF\xFE\0\0", 4) + utf32,
        "the file seems to be in UTF-32; save it as UTF-8 or UTF-16"},
       {utf32, "the file seems to be in UTF-32 (little endian); save it as UTF-8 or UTF-16"},
+      // "20 80 0", "40 82 0" in EBCDIC.
+      {"\xF2\xF0\x40\xF8\xF0\x40\xF0\x25\xF4\xF0\x40\xF8\xF2\x40\xF0\x25",
+       "the file seems to be in EBCDIC; save it as UTF-8"},
       {"PK\x03\x04rest",
        "the file seems to be a ZIP archive (a spreadsheet?); export it as text or CSV"},
       {"\x1F\x8B\x08", "the file seems to be compressed with gzip; unpack it first"},
@@ -219,6 +222,7 @@ TEST(ConvertReader, HeaderNamesTheKind) {
       {"F [Hz]\tImp [Ohm]\tPhase", NamedKind::Impedance},
       {"f\tZ [\xCE\xA9]\tphi", NamedKind::Impedance},
       {"f |Z| arg", NamedKind::Impedance},
+      {"Hz\tMag (\xEA)\tPhase (\xF8)", NamedKind::Impedance},  // code page 437
       {"* Freq(Hz) SPL(dB) Phase(degrees)", NamedKind::Autopower},
       {"Hz;dBSPL;deg", NamedKind::Autopower},
       {"F [Hz]\tAmpl [dB]\tPhase", NamedKind::Autopower},
@@ -226,6 +230,8 @@ TEST(ConvertReader, HeaderNamesTheKind) {
       {"* simple display of the impulse feedback", NamedKind::None},
       {"* impedance and SPL", NamedKind::None},
       {"freq mag phase", NamedKind::None},
+      {"Fr\xE9quence\tT\xEAte\tPhase", NamedKind::None},  // latin-1 letters
+      {"Hz\t\xEA\xB0\x80\tdeg", NamedKind::None},         // a UTF-8 character
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Header);

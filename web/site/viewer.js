@@ -277,7 +277,7 @@
     for (const name of printNames) FS.writeFile(name, new Uint8Array(0));
     const names = placeFiles(module, files);
     try {
-      await module.ccall('RunViewerOnPage', null, ['string'], [['-p1', ...names].join('\n')], {
+      await module.ccall('RunViewerOnPage', null, ['string'], [names.join('\n')], {
         async: true,
       });
     } catch (error) {

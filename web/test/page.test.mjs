@@ -288,6 +288,12 @@ describe('the page', () => {
     await assertScreen(opened.page, ['WOOFER65.OCT', 'woof8.OCT'], 'F1 F2', folder);
     await pressKeys(opened.page, 'S-F2');
     await assertScreen(opened.page, ['WOOFER65.OCT', 'woof8.OCT'], 'F1 F2 S-F2', folder);
+    // A file's name is never an option, whatever it begins with.
+    fs.copyFileSync(path.join(folder, 'woof8.zma'), path.join(folder, '-h.zma'));
+    await pickFiles(opened.page, [path.join(folder, '-h.zma')]);
+    await pressKeys(opened.page, 'F1');
+    assert.deepEqual(await consoleLines(opened.page), []);
+    assert.equal(await opened.page.evaluate(() => window.lyra.exitCode), null);
     await closePage(opened);
   });
 
