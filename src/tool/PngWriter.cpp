@@ -128,13 +128,27 @@ void AppendBigEndian(std::string& out, uint32_t value) {
   out += static_cast<char>(value);
 }
 
-void AppendChunk(std::string& out, const char type[5], const std::string& data) {
-  AppendBigEndian(out, static_cast<uint32_t>(data.size()));
-  size_t start = out.size();
+// A chunk's length and type; its data follows. Returns where the chunk starts.
+size_t BeginChunk(std::string& out, const char type[5]) {
+  const size_t start = out.size();
+  AppendBigEndian(out, 0);  // the length, once the data is there
   out.append(type, 4);
+  return start;
+}
+
+// Ends the chunk that starts at start, which is the last one so far: sets
+// its length and appends its CRC.
+void EndChunk(std::string& out, size_t start) {
+  const size_t length = out.size() - start - 8;
+  for (int i = 0; i < 4; ++i)
+    out[start + static_cast<size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+  AppendBigEndian(out, Crc32(reinterpret_cast<const uint8_t*>(out.data() + start + 4), 4 + length));
+}
+
+void AppendChunk(std::string& out, const char type[5], const std::string& data) {
+  const size_t start = BeginChunk(out, type);
   out += data;
-  AppendBigEndian(out,
-                  Crc32(reinterpret_cast<const uint8_t*>(out.data() + start), 4 + data.size()));
+  EndChunk(out, start);
 }
 
 // Bits leave least significant first, as deflate wants them.
@@ -405,9 +419,9 @@ bool EncodePalettePng(int width, int height, const uint8_t* indices, const uint3
     palette += static_cast<char>(paletteRgb[n]);
   }
   AppendChunk(png, "PLTE", palette);
-  std::string data;
-  data.reserve(rowBytes * static_cast<size_t>(height) / 8 + 64);
-  RowDeflater deflater(rowBytes, data);
+  // The compressed rows go straight into the picture.
+  const size_t imageData = BeginChunk(png, "IDAT");
+  RowDeflater deflater(rowBytes, png);
   for (int y = 0; y < height; ++y) {
     const uint8_t* rowIndices = indices + static_cast<size_t>(y) * static_cast<size_t>(width);
     uint8_t* row = deflater.Row();
@@ -426,7 +440,7 @@ bool EncodePalettePng(int width, int height, const uint8_t* indices, const uint3
     deflater.AddRow();
   }
   deflater.Finish();
-  AppendChunk(png, "IDAT", data);
+  EndChunk(png, imageData);
   AppendChunk(png, "IEND", "");
   return true;
 }
