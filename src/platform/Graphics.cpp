@@ -179,6 +179,10 @@ void DrawScreenLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, PatternPhase
     y1 = y2;
     y2 = t;
   }
+  // Every step lies between the end points: a line wholly to one side of
+  // the clip rectangle (a curve above its scale) has nothing to draw.
+  if (y2 < clip.Top || y1 > clip.Bottom || Max(x1, x2) < clip.Left || Min(x1, x2) > clip.Right)
+    return;
   const int64_t dx = x2 - x1, dy = y2 - y1;
   const int64_t adx = dx < 0 ? -dx : dx;
   const int sign = dx < 0 ? -1 : 1;
