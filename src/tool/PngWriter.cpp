@@ -232,17 +232,18 @@ void DistanceCode(uint32_t distance, uint32_t& bits, int& length) {
   length = 5 + static_cast<int>(extra);
 }
 
-// How many bytes from at on equal those distance before them, at most most.
-inline size_t RunLength(const uint8_t* data, size_t at, size_t distance, size_t most) {
+// How many bytes from here on equal those distance before them, at most most.
+inline size_t RunLength(const uint8_t* here, size_t distance, size_t most) {
+  const uint8_t* there = here - distance;
   size_t n = 0;
   while (n + 8 <= most) {
-    uint64_t here, there;
-    std::memcpy(&here, data + at + n, 8);
-    std::memcpy(&there, data + at + n - distance, 8);
-    if (here != there) return n + static_cast<size_t>(__builtin_ctzll(here ^ there) / 8);
+    uint64_t these, those;
+    std::memcpy(&these, here + n, 8);
+    std::memcpy(&those, there + n, 8);
+    if (these != those) return n + static_cast<size_t>(__builtin_ctzll(these ^ those) / 8);
     n += 8;
   }
-  while (n < most && data[at + n] == data[at + n - distance]) ++n;
+  while (n < most && here[n] == there[n]) ++n;
   return n;
 }
 
@@ -277,22 +278,24 @@ class RowDeflater {
       size_t most = rowBytes_ - at < 258 ? rowBytes_ - at : 258;
       // Most bytes of a picture's text and curves start no run: two byte
       // comparisons settle them before any run is measured.
+      // The byte before the row's first is the last of the row above.
+      const uint8_t* here = row + at;
+      const uint8_t* up = here - rowBytes_;
       bool nearRun =
-          (rows_ > 0 || at >= 1) && most >= 3 && row[at] == row[at - 1] && row[at + 1] == row[at];
-      bool rowRun = above && most >= 3 && row[at] == row[at - rowBytes_] &&
-                    row[at + 1] == row[at + 1 - rowBytes_];
-      size_t near = nearRun ? RunLength(row, at, 1, most) : 0;
-      size_t up = rowRun ? RunLength(row, at, rowBytes_, most) : 0;
-      size_t length = near > up ? near : up;
+          (rows_ > 0 || at >= 1) && most >= 3 && here[0] == here[-1] && here[1] == here[0];
+      bool rowRun = above && most >= 3 && here[0] == up[0] && here[1] == up[1];
+      size_t near = nearRun ? RunLength(here, 1, most) : 0;
+      size_t upward = rowRun ? RunLength(here, rowBytes_, most) : 0;
+      size_t length = near > upward ? near : upward;
       if (length < 3) {
-        const Code& literal = Codes.Symbol[row[at]];
+        const Code& literal = Codes.Symbol[here[0]];
         writer.Put(literal.Bits, literal.Length);
         ++at;
         continue;
       }
       const Code& symbol = Codes.LengthSymbol[length];
       writer.Put(symbol.Bits, symbol.Length);
-      if (near > up) {
+      if (near > upward) {
         writer.Put(nearBits_, nearLength_);
       } else {
         writer.Put(rowBits_, rowLength_);
