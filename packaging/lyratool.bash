@@ -52,14 +52,19 @@ _lyratool() {
             return ;;  # a value only the user knows
     esac
 
-    if [[ $cur == -* ]]; then
+    # After -- every word is a file.
+    local i ended=0
+    for ((i = 2; i < COMP_CWORD; i++)); do
+        [[ ${COMP_WORDS[i]} == -- ]] && ended=1
+    done
+    if [[ $cur == -* && $ended == 0 ]]; then
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
         return
     fi
 
     # prt2png reads one print file and writes a picture.
     if [[ ${COMP_WORDS[1]} == prt2png ]]; then
-        local i names=0
+        local names=0
         for ((i = 2; i < COMP_CWORD; i++)); do
             [[ ${COMP_WORDS[i]} != -* && " $valued " != *" ${COMP_WORDS[i - 1]} "* ]] && ((names++))
         done

@@ -61,4 +61,6 @@ expect 'lyratool prt2png ' 'PAGE.PRT folder'
 expect 'lyratool prt2png --screen PAGE.PRT ' 'folder screen.png'
 expect 'lyratool render --out ' 'folder screen.png'
 expect 'lyratool convert ' 'PAGE.PRT UPPER.OCT folder lower.oct notes.txt screen.png'
+touch ./-dash.OCT
+expect 'lyratool render -- -' '-dash.OCT'
 exit $status
