@@ -112,6 +112,20 @@
       this.alive = true;
       this.module = null;
       this.pendingKey = null; // the key whose picture is still to come
+      this.early = []; // keys pressed before the program was there
+    }
+
+    // The program turns the key into PC key bytes, as the window does, and
+    // hands them to press; the keys it has no use for it leaves. It is
+    // called directly: a ccall while the program waits would take over the
+    // end of the program's own call.
+    keyDown(key, shift) {
+      if (!this.module) {
+        this.early.push([key, shift]);
+        return;
+      }
+      this.pressedKey = key; // fetched by the program
+      this.module._PressPageKey(shift ? 1 : 0);
     }
 
     waitForKeys(timeoutMs) {
@@ -271,6 +285,7 @@
     });
     if (!run.alive) return;
     run.module = module;
+    for (const [key, shift] of run.early) run.keyDown(key, shift);
     const FS = module.FS;
     FS.mkdir('/work');
     FS.chdir('/work');
@@ -337,28 +352,6 @@
     openFromAddress();
   });
 
-  // The keys in the PC keyboard's encoding, as the window delivers them: an
-  // extended key as 0 and its scan code, others as their character.
-  const ScanCodes = {
-    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
-    PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-  };
-  const Characters = { Enter: 13, Escape: 27, Backspace: 8 };
-
-  function keyBytes(event) {
-    // With Ctrl, Alt or Meta a key is the browser's or the desktop's.
-    if (event.ctrlKey || event.altKey || event.metaKey) return null;
-    const f = /^F(\d+)$/.exec(event.key);
-    if (f && +f[1] >= 1 && +f[1] <= 10) return [0, (event.shiftKey ? 84 : 59) + (+f[1] - 1)];
-    if (event.key in ScanCodes) return [0, ScanCodes[event.key]];
-    if (event.key in Characters) return [Characters[event.key]];
-    if (event.key.length === 1) {
-      const code = event.key.charCodeAt(0);
-      if (code >= 32 && code < 127) return [code];
-    }
-    return null;
-  }
-
   // Keys whose browser actions (help, reload, caret browsing, menu bar,
   // scrolling) would get in the way of the viewer's.
   function isViewerKey(event) {
@@ -368,8 +361,9 @@
 
   window.addEventListener('keydown', (event) => {
     if (isViewerKey(event)) event.preventDefault();
-    const bytes = keyBytes(event);
-    if (bytes && current && current.alive) current.press(bytes, performance.now());
+    // With Ctrl, Alt or Meta a key is the browser's or the desktop's.
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (current && current.alive) current.keyDown(event.key, event.shiftKey);
   });
 
   // The screen as lyratool render writes it, by render's own encoder, from

@@ -344,6 +344,28 @@ describe('the page', () => {
     await closePage(opened);
   });
 
+  test('hands the viewer the PC key bytes the window gives, and leaves keys with Ctrl to the browser', async () => {
+    const opened = await newPage();
+    const { page } = opened;
+    await pickFiles(page, paths(Impedance));
+    // Keys the viewer takes without a change: the bytes it was handed show.
+    const cases = [
+      [['Home'], [0, 71]], [['End'], [0, 79]], [['PageUp'], [0, 73]], [['PageDown'], [0, 81]],
+      [['Insert'], [0, 82]], [['Delete'], [0, 83]], [['ArrowLeft'], [0, 75]], [['ArrowRight'], [0, 77]],
+      [['Enter'], [13]], [['Escape'], [27]], [['Backspace'], [8]], [['#'], [35]],
+      [['Control', 'F2'], null], [['Alt', 'F3'], null], [['Tab'], null],
+    ];
+    for (const [keys, bytes] of cases) {
+      const before = await page.evaluate(() => window.lyra.keyTimings.length);
+      for (const key of keys) await page.keyboard.down(key);
+      for (const key of [...keys].reverse()) await page.keyboard.up(key);
+      await waitUntilIdle(page);
+      const handed = await page.evaluate((from) => window.lyra.keyTimings.slice(from).map((t) => t.key), before);
+      assert.deepEqual(handed, bytes ? [bytes.join(',')] : [], keys.join('+'));
+    }
+    await closePage(opened);
+  });
+
   test('takes only the viewer keys from the browser, and F10 asks for new files', async () => {
     const opened = await newPage();
     const { page } = opened;
