@@ -41,14 +41,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ConvertForPage(const char* source, const cha
   return converted ? 1 : 0;
 }
 
-// The screen as lyratool render writes it, into the file at path, for the
-// page's PNG button; also once the viewer has ended. True when written.
-extern "C" EMSCRIPTEN_KEEPALIVE int WriteScreenPng(const char* path) {
+// The screen as lyratool render writes it, into /screen.png (where the page
+// reads it), for the page's PNG button; also once the viewer has ended. True
+// when written. The path is fixed because the page cannot hand a string to
+// the program while the program waits for a key: the button is pressed in
+// such a wait, and the page calls this export directly.
+extern "C" EMSCRIPTEN_KEEPALIVE int WriteScreenPng() {
   std::string png;
   std::string error;
   return EncodePalettePng(ScreenWidth, ScreenHeight, FramebufferPixels(), PaletteRgb, 16, png,
                           error) &&
-         WriteOutputFile(path, png, true, error);
+         WriteOutputFile("/screen.png", png, true, error);
 }
 
 // Runs the viewer in file mode (-p1) on the files whose names the text

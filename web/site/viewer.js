@@ -367,11 +367,13 @@
   });
 
   // The screen as lyratool render writes it, by render's own encoder, from
-  // the program that showed it last.
+  // the program that showed it last. The program writes it to a path of its
+  // own and is called directly: a ccall while it waits for a key would take
+  // over the end of the program's own call, and its exit would go unheard.
   function screenPng() {
     if (!shown) return null;
-    const path = '/screen.png';
-    if (!shown.ccall('WriteScreenPng', 'number', ['string'], [path])) return null;
+    const path = '/screen.png'; // where WriteScreenPng writes
+    if (!shown._WriteScreenPng()) return null;
     const bytes = shown.FS.readFile(path);
     shown.FS.unlink(path);
     return new Blob([bytes], { type: 'image/png' });

@@ -247,6 +247,20 @@ describe('the page', () => {
     await closePage(opened);
   });
 
+  test('saves the PNG while the viewer waits for a key, and F10 then ends the run cleanly', async () => {
+    const opened = await newPage();
+    const { page, downloads, errors } = opened;
+    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+    await pickFiles(page, paths(Impedance));
+    await pressKeys(page, 'F1 F3');
+    await page.click('#save-png');
+    assert.deepEqual(await downloaded(downloads, 'LYRAPLOT.png'), renderScreen(Impedance, 'F1 F3'));
+    await pressKeys(page, 'F10');
+    assert.equal(await page.evaluate(() => window.lyra.exitCode), 0);
+    assert.match(await page.$eval('#status', (status) => status.textContent), /pick files to start again/);
+    await closePage(opened);
+  });
+
   test('shows autopower spectra as lyratool render does', async () => {
     const opened = await newPage();
     await pickFiles(opened.page, paths(Autopower));
